@@ -1,0 +1,51 @@
+#include "command_line.h"
+
+#include <cerrno>
+#include <cstdlib>
+
+namespace qv::cli {
+
+ParsedArguments parseArguments(const std::vector<std::string>& args, const ArgumentSpec& spec) {
+  ParsedArguments parsed;
+  bool optionsEnded = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
+      parsed.positional.push_back(arg);
+      continue;
+    }
+    if (arg == "--") {
+      optionsEnded = true;
+      continue;
+    }
+    const auto equals = arg.find('=');
+    const std::string name = arg.substr(0, equals);
+    if (spec.flags.count(name) != 0 && equals == std::string::npos) {
+      parsed.flags.insert(name);
+    } else if (spec.valueOptions.count(name) != 0) {
+      if (equals != std::string::npos) {
+        parsed.values[name] = arg.substr(equals + 1);
+      } else if (i + 1 < args.size()) {
+        parsed.values[name] = args[++i];
+      } else {
+        parsed.error = "option " + name + " needs a value";
+        return parsed;
+      }
+    } else {
+      parsed.error = "unknown option " + arg;
+      return parsed;
+    }
+  }
+  return parsed;
+}
+
+std::optional<long> parseNumber(const std::string& text, long minimum, long maximum) {
+  if (text.empty()) return std::nullopt;
+  errno = 0;
+  char* end = nullptr;
+  const long value = std::strtol(text.c_str(), &end, 10);
+  if (errno != 0 || end == text.c_str() || *end != '\0' || value < minimum || value > maximum) return std::nullopt;
+  return value;
+}
+
+}  // namespace qv::cli

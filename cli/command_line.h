@@ -1,0 +1,31 @@
+// Parsing of one command's arguments: positionals, flags and options with a value.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace qv::cli {
+
+struct ArgumentSpec {
+  std::set<std::string> flags;         // e.g. "--json"
+  std::set<std::string> valueOptions;  // e.g. "--timeout"; "--timeout MS" or "--timeout=MS"
+};
+
+struct ParsedArguments {
+  std::vector<std::string> positional;
+  std::set<std::string> flags;
+  std::map<std::string, std::string> values;
+  std::string error;  // empty when the arguments parsed
+
+  bool has(const std::string& flag) const { return flags.count(flag) != 0; }
+};
+
+ParsedArguments parseArguments(const std::vector<std::string>& args, const ArgumentSpec& spec);
+
+// A whole decimal number within [minimum, maximum]; empty otherwise.
+std::optional<long> parseNumber(const std::string& text, long minimum, long maximum);
+
+}  // namespace qv::cli

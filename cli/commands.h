@@ -1,0 +1,19 @@
+// The commands of quorvane-cli. Each takes the arguments after its name and returns the exit
+// status: 0 the probe finished, 1 it failed, 2 the command line was wrong.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace qv::cli {
+
+inline constexpr int kExitFinished = 0;
+inline constexpr int kExitFailed = 1;
+inline constexpr int kExitUsage = 2;
+
+int runResolve(const std::vector<std::string>& args);
+
+// Prints "quorvane-cli: <problem>" and a pointer to the command's help; returns kExitUsage.
+int usageError(const std::string& command, const std::string& problem);
+
+}  // namespace qv::cli

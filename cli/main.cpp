@@ -1,0 +1,64 @@
+// quorvane-cli: the probes and, later, whole test runs from the command line.
+#include <cstring>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "commands.h"
+#include "qvapi.h"
+
+namespace qv::cli {
+namespace {
+
+struct Command {
+  const char* name;
+  const char* summary;
+  int (*run)(const std::vector<std::string>&);
+};
+
+constexpr Command kCommands[] = {
+    {"resolve", "look a host name up and print its IPv4 addresses", runResolve},
+};
+
+void printHelp(std::ostream& out) {
+  out << "Usage: quorvane-cli COMMAND [ARGUMENTS...]\n"
+         "Checks whether this connection can reach streaming servers.\n\n"
+         "Commands:\n";
+  for (const Command& c : kCommands) out << "  " << c.name << std::string(12 - std::strlen(c.name), ' ') << c.summary << "\n";
+  out << "\nRun 'quorvane-cli COMMAND --help' for a command's arguments.\n"
+         "Exit status: 0 the probe finished, 1 it failed, 2 the command line was wrong.\n";
+}
+
+}  // namespace
+
+int usageError(const std::string& command, const std::string& problem) {
+  std::cerr << "quorvane-cli: " << problem << "\n"
+            << "Try 'quorvane-cli " << (command.empty() ? "" : command + " ") << "--help'.\n";
+  return kExitUsage;
+}
+
+}  // namespace qv::cli
+
+int main(int argc, char** argv) {
+  using namespace qv::cli;
+  if (argc < 2) {
+    printHelp(std::cerr);
+    return kExitUsage;
+  }
+  const std::string name = argv[1];
+  if (name == "--help" || name == "-h" || name == "help") {
+    printHelp(std::cout);
+    return kExitFinished;
+  }
+  for (const Command& c : kCommands) {
+    if (name != c.name) continue;
+    if (QvInitialize() != 1) {
+      std::cerr << "quorvane-cli: the probe library could not be initialised\n";
+      return kExitFailed;
+    }
+    const int status = c.run(std::vector<std::string>(argv + 2, argv + argc));
+    QvCleanup();
+    return status;
+  }
+  return usageError("", "unknown command '" + name + "'");
+}

@@ -1,0 +1,74 @@
+#include "probe_messages.h"
+
+#include <arpa/inet.h>
+
+#include "qv/platform/socket_errors.h"
+#include "qvapi.h"
+
+namespace qv::cli {
+
+std::string probeMessageName(std::uint32_t id) {
+  switch (id) {
+    case PM_RESOLVE_DONE: return "PM_RESOLVE_DONE";
+    case PM_RESOLVE_ADDRESS: return "PM_RESOLVE_ADDRESS";
+    case PM_PROGRESS: return "PM_PROGRESS";
+    case PM_CANCEL: return "PM_CANCEL";
+    case PM_PING_SENT: return "PM_PING_SENT";
+    case PM_PING_REPLY: return "PM_PING_REPLY";
+    case PM_PING_TIMEOUT: return "PM_PING_TIMEOUT";
+    case PM_PING_DONE: return "PM_PING_DONE";
+    case PM_TRACE_HOP_START: return "PM_TRACE_HOP_START";
+    case PM_TRACE_HOP: return "PM_TRACE_HOP";
+    case PM_TRACE_DONE: return "PM_TRACE_DONE";
+    case PM_PORT_CONNECTING: return "PM_PORT_CONNECTING";
+    case PM_PORT_RESULT: return "PM_PORT_RESULT";
+    case PM_PORTS_DONE: return "PM_PORTS_DONE";
+    case PM_PATHCHAR_START: return "PM_PATHCHAR_START";
+    case PM_PATHCHAR_RESULT: return "PM_PATHCHAR_RESULT";
+    case PM_PATHCHAR_DONE: return "PM_PATHCHAR_DONE";
+    default: return {};
+  }
+}
+
+std::string dottedAddress(std::uint32_t networkOrder) {
+  in_addr address{};
+  address.s_addr = networkOrder;
+  char text[INET_ADDRSTRLEN] = {};
+  inet_ntop(AF_INET, &address, text, sizeof text);
+  return text;
+}
+
+AddressParameter addressParameterOf(std::uint32_t id) {
+  switch (id) {
+    case PM_RESOLVE_ADDRESS: return AddressParameter::First;
+    case PM_TRACE_HOP: return AddressParameter::Second;
+    default: return AddressParameter::None;
+  }
+}
+
+std::string jsonLine(const Message& message) {
+  const auto first = static_cast<std::uint32_t>(message.wParam);
+  const auto second = static_cast<std::uint32_t>(message.lParam);
+  std::string name = probeMessageName(message.id);
+  if (name.empty()) name = std::to_string(message.id);
+  std::string line = "{\"msg\":\"" + name + "\",\"w\":" + std::to_string(first) + ",\"l\":" + std::to_string(second);
+  switch (addressParameterOf(message.id)) {
+    case AddressParameter::First: line += ",\"addr\":\"" + dottedAddress(first) + "\""; break;
+    case AddressParameter::Second: line += ",\"addr\":\"" + dottedAddress(second) + "\""; break;
+    case AddressParameter::None: break;
+  }
+  return line + "}";
+}
+
+std::string describeError(int code) {
+  switch (code) {
+    case PERR_RESOURCE: return "out of resources (error 22)";
+    case PERR_BAD_ADDRESS: return "not an IPv4 address (error 24)";
+    default: break;
+  }
+  const std::string text = socketErrorText(code);
+  if (text.empty()) return "error " + std::to_string(code);
+  return text + " (error " + std::to_string(code) + ")";
+}
+
+}  // namespace qv::cli

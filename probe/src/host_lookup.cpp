@@ -1,0 +1,86 @@
+#include "host_lookup.h"
+
+#include <netdb.h>
+#include <sys/socket.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+#include <thread>
+
+#include "qv/platform/message_queue.h"
+#include "qv/platform/socket_errors.h"
+
+namespace qv::probe {
+
+struct HostLookup::State {
+  std::mutex mutex;
+  bool cancelled = false;
+  HostEntry entry;
+};
+
+int lookUpHostEntry(const std::string& host, HostEntry& entry) {
+  // gethostbyname_r keeps the order of the hosts file and of the answer, which getaddrinfo's
+  // address sorting would not.
+  std::vector<char> buffer(1024);
+  hostent result{};
+  hostent* found = nullptr;
+  int hostError = 0;
+  int status;
+  while ((status = gethostbyname_r(host.c_str(), &result, buffer.data(), buffer.size(), &found, &hostError)) ==
+             ERANGE &&
+         buffer.size() < (1u << 20)) {
+    buffer.resize(buffer.size() * 2);
+  }
+  if (found == nullptr) {
+    if (status == ERANGE) return wsa::NoBufferSpace;
+    return socketErrorFromHostError(hostError == 0 ? NO_RECOVERY : hostError, status != 0 ? status : errno);
+  }
+  entry.officialName = found->h_name ? found->h_name : "";
+  for (char** alias = found->h_aliases; alias && *alias; ++alias) entry.aliases.emplace_back(*alias);
+  entry.addressType = found->h_addrtype;
+  entry.addressLength = found->h_length;
+  if (found->h_addrtype == AF_INET && found->h_length == 4) {
+    for (char** address = found->h_addr_list; address && *address; ++address) {
+      std::uint32_t value;
+      std::memcpy(&value, *address, sizeof value);
+      entry.addresses.push_back(value);
+    }
+  }
+  return 0;
+}
+
+std::shared_ptr<HostLookup> HostLookup::start(const std::string& host, WindowHandle window, std::uint32_t messageId,
+                                              int& error) {
+  static std::atomic<std::uint32_t> nextNumber{1};
+  const std::uint32_t number = nextNumber.fetch_add(1);
+  auto state = std::make_shared<State>();
+  try {
+    std::thread([state, host, window, messageId, number] {
+      HostEntry entry;
+      const int lookupError = lookUpHostEntry(host, entry);
+      std::lock_guard lock(state->mutex);
+      if (state->cancelled) return;
+      state->entry = std::move(entry);
+      postMessage(window, messageId, number, static_cast<LParam>((static_cast<std::uint32_t>(lookupError) & 0xFFFFu) << 16));
+    }).detach();
+  } catch (const std::system_error&) {
+    error = wsa::NoBufferSpace;
+    return nullptr;
+  }
+  error = 0;
+  return std::make_shared<HostLookup>(number, std::move(state));
+}
+
+const HostEntry& HostLookup::entry() const {
+  std::lock_guard lock(state_->mutex);
+  return state_->entry;
+}
+
+void HostLookup::cancel() {
+  std::lock_guard lock(state_->mutex);
+  state_->cancelled = true;
+}
+
+}  // namespace qv::probe
