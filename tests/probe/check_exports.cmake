@@ -1,0 +1,18 @@
+# The probe library's dynamic symbol table holds its twelve functions and nothing else it defines.
+execute_process(COMMAND nm -D --defined-only ${LIBRARY} OUTPUT_VARIABLE symbols RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "nm failed on ${LIBRARY}")
+endif()
+string(REGEX MATCHALL "[^\n]+" lines "${symbols}")
+set(found "")
+foreach(line IN LISTS lines)
+  string(REGEX REPLACE "^[0-9a-fA-F]* *[A-Za-z] " "" name "${line}")
+  list(APPEND found "${name}")
+endforeach()
+list(SORT found)
+set(expected QvCancelPathchar QvCancelPing QvCancelPortsProbe QvCancelResolve QvCancelTracert QvCleanup
+             QvDoPathchar QvDoPing QvDoPortsProbe QvDoTracert QvInitialize QvResolveDNS)
+if(NOT found STREQUAL expected)
+  message(FATAL_ERROR "exported: ${found}\nexpected: ${expected}")
+endif()
+message(STATUS "exactly the twelve functions are exported")

@@ -1,0 +1,21 @@
+// Waiting for messages in tests, always with a watchdog so that a hang fails instead.
+#pragma once
+
+#include <vector>
+
+#include "qv/platform/types.h"
+
+namespace qv::test {
+
+inline constexpr int kWatchdogMs = 5000;
+
+// The calling thread's next message (thread or window); false when none comes in time.
+bool nextMessage(Message& out, int timeoutMs = kWatchdogMs);
+
+// Messages until one with id `lastId` (included), or until the watchdog.
+std::vector<Message> messagesUntil(std::uint32_t lastId, int timeoutMs = kWatchdogMs);
+
+// Everything that arrives within `ms`.
+std::vector<Message> messagesWithin(int ms);
+
+}  // namespace qv::test
