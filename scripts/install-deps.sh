@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Installs the Debian 12 packages that building and testing Quorvane need.
+set -euo pipefail
+packages=(
+  build-essential cmake pkg-config binutils      # compiler, build, nm for the export check
+  googletest libgtest-dev libgmock-dev           # unit tests
+  iproute2 nftables                              # test hosts in network namespaces
+)
+as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
+as_root apt-get update
+DEBIAN_FRONTEND=noninteractive as_root apt-get install -y --no-install-recommends "${packages[@]}"
