@@ -48,4 +48,11 @@ std::optional<long> parseNumber(const std::string& text, long minimum, long maxi
   return value;
 }
 
+std::optional<long> optionNumber(const ParsedArguments& parsed, const std::string& name, long fallback, long minimum,
+                                 long maximum) {
+  const auto it = parsed.values.find(name);
+  if (it == parsed.values.end()) return fallback;
+  return parseNumber(it->second, minimum, maximum);
+}
+
 }  // namespace qv::cli

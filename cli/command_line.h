@@ -28,4 +28,9 @@ ParsedArguments parseArguments(const std::vector<std::string>& args, const Argum
 // A whole decimal number within [minimum, maximum]; empty otherwise.
 std::optional<long> parseNumber(const std::string& text, long minimum, long maximum);
 
+// The value of option `name` as a number within bounds, `fallback` when it was not given;
+// empty when it was given but is not such a number.
+std::optional<long> optionNumber(const ParsedArguments& parsed, const std::string& name, long fallback, long minimum,
+                                 long maximum);
+
 }  // namespace qv::cli

@@ -18,6 +18,9 @@ struct Command {
 
 constexpr Command kCommands[] = {
     {"resolve", "look a host name up and print its IPv4 addresses", runResolve},
+    {"ping", "send ICMP echo requests and print each reply or time-out", runPing},
+    {"trace", "trace the route to a host hop by hop", runTrace},
+    {"pathchar", "estimate the bandwidth of the path to a host", runPathchar},
 };
 
 void printHelp(std::ostream& out) {

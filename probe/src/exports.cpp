@@ -2,7 +2,10 @@
 #include "argument_checks.h"
 #include "probe_thread.h"
 #include "qvapi.h"
+#include "pathchar_probe.h"
+#include "ping_probe.h"
 #include "resolve_probe.h"
+#include "trace_probe.h"
 
 using namespace qv::probe;
 
@@ -21,9 +24,9 @@ extern "C" int QvResolveDNS(const char* host, unsigned int target, int isThread)
 
 extern "C" int QvCancelResolve(int handle) { return cancelProbe(handle, HandleAfterCancel::Keep); }
 
-extern "C" int QvDoPing(const char* host, int /*timeoutMs*/, int count, unsigned int target, int isThread) {
+extern "C" int QvDoPing(const char* host, int timeoutMs, int count, unsigned int target, int isThread) {
   if (!pingArgumentsValid(host, count, target) || !replyTargetValid(target, isThread)) return 0;
-  return 0;  // the echo probe is not built yet
+  return startPingProbe(host, timeoutMs, count, replyTarget(target, isThread));
 }
 
 extern "C" int QvCancelPing(int handle) { return cancelProbe(handle, HandleAfterCancel::Remove); }
@@ -32,14 +35,14 @@ extern "C" int QvDoTracert(const char* host, int probesPerHop, int timeoutMs, in
                            int isThread) {
   if (!tracertArgumentsValid(host, probesPerHop, timeoutMs, maxHops, target) || !replyTargetValid(target, isThread))
     return 0;
-  return 0;  // the route trace is not built yet
+  return startTraceProbe(host, probesPerHop, timeoutMs, maxHops, replyTarget(target, isThread));
 }
 
 extern "C" int QvCancelTracert(int handle) { return cancelProbe(handle, HandleAfterCancel::Remove); }
 
 extern "C" int QvDoPathchar(const char* host, int timeoutMs, unsigned int target, int isThread) {
   if (!pathcharArgumentsValid(host, timeoutMs, target) || !replyTargetValid(target, isThread)) return 0;
-  return 0;  // the path characterisation is not built yet
+  return startPathcharProbe(host, timeoutMs, replyTarget(target, isThread));
 }
 
 extern "C" int QvCancelPathchar(int handle) { return cancelProbe(handle, HandleAfterCancel::Remove); }

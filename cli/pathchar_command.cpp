@@ -1,0 +1,65 @@
+#include <unistd.h>
+
+#include <iostream>
+
+#include "command_line.h"
+#include "commands.h"
+#include "probe_listener.h"
+#include "probe_messages.h"
+#include "qvapi.h"
+#include "target_address.h"
+
+namespace qv::cli {
+namespace {
+
+constexpr const char* kUsage =
+    "Usage: quorvane-cli pathchar HOST [--timeout MS] [--json]\n"
+    "Estimates the bandwidth of the path to HOST from the round-trip times of 1440 ICMP echo\n"
+    "requests of 64 to 1472 bytes, sent one after another.\n"
+    "\n"
+    "  --timeout MS   how long one request waits for its answer (default 1000)\n"
+    "  --json         print each message of the probe as one JSON object per line\n"
+    "  --help         show this help\n";
+
+}  // namespace
+
+int runPathchar(const std::vector<std::string>& args) {
+  const ParsedArguments parsed = parseArguments(args, {{"--json", "--help"}, {"--timeout"}});
+  if (parsed.has("--help")) {
+    std::cout << kUsage;
+    return kExitFinished;
+  }
+  if (!parsed.error.empty()) return usageError("pathchar", parsed.error);
+  if (parsed.positional.size() != 1) return usageError("pathchar", "pathchar takes exactly one HOST");
+  const auto timeout = optionNumber(parsed, "--timeout", 1000, 1, 3600000);
+  if (!timeout) return usageError("pathchar", "--timeout takes a number of milliseconds from 1");
+  const bool json = parsed.has("--json");
+  const bool showProgress = !json && isatty(STDERR_FILENO);
+
+  ProbeListener listener;
+  const auto address = resolveTarget(parsed.positional[0], listener);
+  if (!address) return kExitFailed;
+  const int handle = QvDoPathchar(address->c_str(), static_cast<int>(*timeout), listener.window(), 0);
+  if (handle == 0) {
+    std::cerr << "quorvane-cli: the path characterisation could not be started\n";
+    return kExitFailed;
+  }
+  if (!json) std::cout << "pathchar to " << *address << ": 1440 requests of 64 to 1472 bytes" << std::endl;
+  Message message;
+  while (listener.next(message, -1)) {
+    if (json) std::cout << jsonLine(message) << std::endl;
+    const auto first = static_cast<std::uint32_t>(message.wParam);
+    const auto second = static_cast<std::uint32_t>(message.lParam);
+    if (message.id == PM_PROGRESS && showProgress) {
+      std::cerr << "\rprogress " << second << "%" << (second == 100 ? "\n" : "") << std::flush;
+    } else if (message.id == PM_PATHCHAR_RESULT && !json) {
+      std::cout << "bandwidth estimate: " << first << std::endl;
+    } else if (message.id == PM_PATHCHAR_DONE) {
+      if (!json && first != 1) std::cout << "pathchar failed: " << describeError(static_cast<int>(second)) << "\n";
+      return first == 1 ? kExitFinished : kExitFailed;
+    }
+  }
+  return kExitFailed;
+}
+
+}  // namespace qv::cli

@@ -1,0 +1,55 @@
+// The ICMP socket object that the echo, route trace and path characterisation probes share:
+// sending echo requests, reading and taking answers apart, recognising its own answers.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "base_socket.h"
+#include "icmp_packet.h"
+
+namespace qv::probe {
+
+class CIcmpSocket : public CBaseSocket {
+ public:
+  CIcmpSocket(ReplyTarget replyTo, std::string host, int timeoutMs);
+
+  bool OnTimer() override;          // the request timed out: ready again, nothing posted
+  bool OnRead(int error) override;  // read and take apart
+
+  // Opens the ICMP socket and selects its read and write events to the sink.
+  bool OpenIcmp();
+  bool SendEcho(const char* host, int replyFlag, std::uint16_t identifier, std::uint16_t sequence, std::uint32_t word);
+  bool SendSizedEcho(const char* host, int replyFlag, std::uint16_t identifier, std::size_t length,
+                     std::uint16_t sequence, std::uint32_t word);
+  // Reads one datagram and takes it apart; false when the event carried an error or the read failed.
+  bool ReadAndParse(int error);
+
+  const ReceivedPacket& Received() const { return received_; }
+  // The identifier that the probes send; a datagram socket may have been given another by the kernel.
+  std::uint16_t Identifier() const { return identifier_; }
+  bool IsOwnAnswer() const { return received_.identifier() == identifier_; }
+
+ protected:
+  // Time since the outstanding request was sent.
+  std::uint64_t MicrosSinceSend() const;
+  std::uint32_t MillisSinceSend() const { return static_cast<std::uint32_t>(MicrosSinceSend() / 1000); }
+  void MarkSent();
+
+  int timeoutMs_;
+  std::string host_;
+  std::uint16_t icmpLength_ = 0;
+  bool ready_ = true;  // no request outstanding
+
+ private:
+  int ReceiveDatagramAsIp(std::uint8_t* buffer, std::size_t size);
+
+  std::uint64_t sendMicros_ = 0;
+  std::uint16_t identifier_;
+  ReceivedPacket received_;
+};
+
+// The low 16 bits of the process identifier.
+std::uint16_t processIdentifier();
+
+}  // namespace qv::probe

@@ -1,0 +1,85 @@
+#include "pathchar_probe.h"
+
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <new>
+
+#include "probe_thread.h"
+
+namespace qv::probe {
+
+int pathcharEstimate(const std::vector<std::uint32_t>& samplesMicros) {
+  if (samplesMicros.empty()) return 0;
+  std::uint64_t sum = 0;
+  for (std::uint32_t s : samplesMicros) sum += s;
+  const double meanMs = static_cast<double>(sum) / 1000.0 / static_cast<double>(samplesMicros.size());
+  const double estimate = 752.0 / meanMs * 2000.0 * (1.0 / 1024.0);
+  if (!std::isfinite(estimate) || estimate > std::numeric_limits<int>::max()) return 0;
+  return static_cast<int>(estimate);
+}
+
+CPathcharProbe::CPathcharProbe(ReplyTarget replyTo, std::string host, int timeoutMs)
+    : CIcmpSocket(replyTo, host, timeoutMs), destination_(std::move(host)) {}
+
+RunResult CPathcharProbe::Run() {
+  replyTo_.post(PM_PATHCHAR_START, 0, 0);
+  for (int counter = 3; counter < 99; counter += 3) {
+    for (std::size_t size = 64; size < 1500; size += 32) {
+      const RunResult result = Request(size);
+      if (result != RunResult::Finished) return result;
+    }
+    replyTo_.post(PM_PROGRESS, PROGRESS_PATHCHAR, counter + 3);
+  }
+  replyTo_.post(PM_PATHCHAR_RESULT, static_cast<WParam>(pathcharEstimate(samples_)), 0);
+  replyTo_.post(PM_PROGRESS, PROGRESS_PATHCHAR, 100);
+  return RunResult::Finished;
+}
+
+RunResult CPathcharProbe::Request(std::size_t size) {
+  lastError_ = 0;
+  StartTimer(static_cast<std::uint32_t>(timeoutMs_));
+  ready_ = false;
+  SetTtl(kPathcharTtl);
+  MarkSent();
+  SendSizedEcho(destination_.c_str(), 0, Identifier(), size, 0, 0);
+  if (lastError_ != 0) return RunResult::Failed;
+  while (!ready_) {
+    switch (pumpOne()) {
+      case Pumped::Quit:
+        ready_ = true;  // the request counts as answered
+        break;
+      case Pumped::Cancel:
+        return RunResult::Cancelled;
+      case Pumped::Handled:
+        break;
+    }
+  }
+  return RunResult::Finished;
+}
+
+bool CPathcharProbe::OnRead(int error) {
+  const std::uint64_t roundTrip = MicrosSinceSend();
+  StopTimer();
+  if (ReadAndParse(error)) {
+    if (IsOwnAnswer() || Received().type() == kIcmpTimeExceeded)
+      samples_.push_back(static_cast<std::uint32_t>(std::min<std::uint64_t>(roundTrip, UINT32_MAX)));
+    lastError_ = 0;
+  } else {
+    lastError_ = error;
+  }
+  ready_ = true;
+  return true;
+}
+
+void CPathcharProbe::PostFinal(RunResult result, int error) const {
+  replyTo_.post(PM_PATHCHAR_DONE, result == RunResult::Finished ? 1 : 0, error);
+}
+
+int startPathcharProbe(const char* host, int timeoutMs, ReplyTarget replyTo) {
+  std::shared_ptr<CPathcharProbe> probe(new (std::nothrow) CPathcharProbe(replyTo, host, timeoutMs));
+  if (!probe) return 0;
+  return startProbeThread([probe] { return runSocketProbe(*probe); });
+}
+
+}  // namespace qv::probe

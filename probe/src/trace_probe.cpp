@@ -1,0 +1,100 @@
+#include "trace_probe.h"
+
+#include <memory>
+#include <new>
+
+#include "probe_thread.h"
+
+namespace qv::probe {
+
+CTraceProbe::CTraceProbe(ReplyTarget replyTo, std::string host, int probesPerHop, int timeoutMs, int maxHops)
+    : CIcmpSocket(replyTo, std::move(host), timeoutMs), maxHops_(maxHops), probesPerHop_(probesPerHop) {
+  ttl_ = 0;
+}
+
+void CTraceProbe::PostHop() const {
+  const int mean = answers_ == 0 ? 0 : rttSum_ / answers_;
+  const auto first = (static_cast<std::uint32_t>(mean & 0xFFFF) << 16) | ttl_;
+  replyTo_.post(PM_TRACE_HOP, first, static_cast<LParam>(responder_));
+}
+
+RunResult CTraceProbe::Run() {
+  int hopsLeft = maxHops_;
+  int sentAtTtl = 0;
+  for (;;) {
+    if (!ready_) {
+      switch (pumpOne()) {
+        case Pumped::Quit:
+          lastError_ = 0;
+          return RunResult::Finished;
+        case Pumped::Cancel:
+          return RunResult::Cancelled;
+        case Pumped::Handled:
+          continue;
+      }
+    }
+    if (hopsLeft <= 0 || reached_) {
+      lastError_ = 0;
+      return RunResult::Finished;
+    }
+    if (sentAtTtl >= probesPerHop_) {
+      PostHop();
+      --hopsLeft;
+      sentAtTtl = 0;
+      if (hopsLeft <= 0) {  // no request goes out beyond the budget
+        lastError_ = 0;
+        return RunResult::Finished;
+      }
+    }
+    StartTimer(static_cast<std::uint32_t>(timeoutMs_));
+    MarkSent();
+    ready_ = false;
+    if (sentAtTtl == 0) {
+      ++ttl_;
+      SetTtl(ttl_);
+      rttSum_ = 0;
+      answers_ = 0;
+      responder_ = 0;
+      replyTo_.post(PM_TRACE_HOP_START, ttl_, 0);
+    }
+    SendEcho(host_.c_str(), 0, Identifier(), 0, 0);
+    ++sentAtTtl;
+    if (lastError_ != 0) return RunResult::Failed;
+  }
+}
+
+bool CTraceProbe::OnRead(int error) {
+  StopTimer();
+  const std::uint32_t roundTrip = MillisSinceSend();
+  lastError_ = 0;
+  if (!ReadAndParse(error)) {
+    lastError_ = error;
+  } else if (CountsAsAnswer()) {
+    ++answers_;
+    rttSum_ += static_cast<int>(roundTrip);
+    responder_ = Received().sourceAddress();
+    if (Received().type() == kIcmpEchoReply) {
+      PostHop();
+      reached_ = true;
+    }
+  }
+  ready_ = true;
+  return true;
+}
+
+void CTraceProbe::PostFinal(RunResult result, int error) const {
+  if (result == RunResult::Finished) {
+    replyTo_.post(PM_TRACE_DONE, 1, ttl_);
+  } else {
+    replyTo_.post(PM_TRACE_DONE, 0, error);
+  }
+}
+
+int startTraceProbe(const char* host, int probesPerHop, int timeoutMs, int maxHops, ReplyTarget replyTo) {
+  std::shared_ptr<CTraceProbe> probe(new (std::nothrow)
+                                         CTraceProbe(replyTo, host, probesPerHop, timeoutMs, maxHops));
+  if (!probe) return 0;
+  return startProbeThread([probe] { return runSocketProbe(*probe); });
+}
+
+}  // namespace qv::probe
