@@ -12,6 +12,11 @@
 namespace qv::test {
 
 bool isNetnsChild();
+
+// The parent's side: runs the current test again in an existing namespace (as `user` when it is
+// given, e.g. "nobody"), and turns the child's result into this test's.
+void runCurrentTestIn(const std::string& netns, const std::string& user = {});
+// Makes a namespace with the options first.
 void runCurrentTestInNetns(const NetnsOptions& options);
 
 }  // namespace qv::test
@@ -22,4 +27,11 @@ void runCurrentTestInNetns(const NetnsOptions& options);
       ::qv::test::runCurrentTestInNetns(options);      \
       return;                                          \
     }                                                  \
+  } while (0)
+
+// Skips the test where namespaces cannot be made (not root, no iproute2).
+#define QV_SKIP_WITHOUT_NAMESPACES()                                                   \
+  do {                                                                                 \
+    if (std::string why = ::qv::test::TestNetns::unavailableReason(); !why.empty()) \
+      GTEST_SKIP() << why;                                                             \
   } while (0)

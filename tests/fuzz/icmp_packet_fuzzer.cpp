@@ -1,0 +1,15 @@
+// libFuzzer target: any bytes at all, as a received datagram.
+#include <cstddef>
+#include <cstdint>
+
+#include "icmp_packet.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const qv::probe::ReceivedPacket p = qv::probe::parseReceived(data, size);
+  volatile std::uint32_t sink = p.identifier() + p.word(8) + p.word(16) + p.sourceAddress() + p.icmpLength;
+  (void)sink;
+  std::uint8_t wrapped[qv::probe::kMaxDatagram];
+  const std::size_t n = qv::probe::wrapInIpHeader(data, size, 0x0100007f, wrapped, sizeof wrapped);
+  if (n != 0) qv::probe::parseReceived(wrapped, n);
+  return 0;
+}

@@ -1,0 +1,89 @@
+// Building echo requests and taking received datagrams apart, short and lying ones included.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+
+#include "icmp_packet.h"
+
+namespace {
+
+using namespace qv::probe;
+
+std::vector<std::uint8_t> datagram(std::uint8_t headerWords, std::uint16_t totalLength, std::vector<std::uint8_t> icmp,
+                                   std::size_t actualHeaderBytes = 20) {
+  std::vector<std::uint8_t> d(actualHeaderBytes, 0);
+  d[0] = static_cast<std::uint8_t>(0x40 | headerWords);
+  d[2] = static_cast<std::uint8_t>(totalLength >> 8);
+  d[3] = static_cast<std::uint8_t>(totalLength);
+  d[12] = 10, d[13] = 0, d[14] = 0, d[15] = 7;
+  for (std::uint8_t b : icmp) d.push_back(b);
+  return d;
+}
+
+TEST(EchoMessage, LayoutAndChecksum) {
+  const auto m = buildEchoMessage(kIcmpEchoRequest, 0x1234, 0, 0);
+  ASSERT_EQ(m.size(), 20u);
+  EXPECT_EQ(m[0], 8);
+  EXPECT_EQ(m[1], 0);
+  EXPECT_EQ(m[4], 0x12);
+  EXPECT_EQ(m[5], 0x34);
+  for (std::size_t i = 6; i < 20; ++i) EXPECT_EQ(m[i], 0) << i;
+  EXPECT_EQ(internetChecksum(m.data(), m.size()), 0) << "a correct checksum sums to zero";
+
+  const auto sized = buildEchoMessage(kIcmpEchoRequest, 0x1234, 0, 0, 97);
+  ASSERT_EQ(sized.size(), 97u);
+  for (std::size_t i = 20; i < 97; ++i) ASSERT_EQ(sized[i], 0x01) << i;
+  EXPECT_EQ(internetChecksum(sized.data(), sized.size()), 0) << "odd length: the last byte is padded";
+  EXPECT_EQ(buildEchoMessage(kIcmpEchoRequest, 1, 0, 0, 5).size(), 20u);
+}
+
+TEST(ParseReceived, TakesHeaderAndIcmpApart) {
+  std::vector<std::uint8_t> reply = {0, 0, 0, 0, 0x12, 0x34, 0, 9, 1, 2, 3, 4};
+  const auto d = datagram(5, 32, reply);
+  const ReceivedPacket p = parseReceived(d.data(), d.size());
+  EXPECT_EQ(p.icmpLength, 12);
+  EXPECT_EQ(p.type(), kIcmpEchoReply);
+  EXPECT_EQ(p.identifier(), 0x1234);
+  EXPECT_EQ(p.sequence(), 9);
+  EXPECT_EQ(p.word(8), 0x01020304u);
+  EXPECT_EQ(p.sourceAddress(), inet_addr("10.0.0.7"));
+}
+
+TEST(ParseReceived, NeverReadsBeyondWhatArrived) {
+  const struct {
+    const char* what;
+    std::vector<std::uint8_t> bytes;
+    std::uint16_t icmpLength;
+  } cases[] = {
+      {"header claims more than arrived", datagram(5, 1400, {0, 0, 0, 0, 0xAB, 0xCD}), 1380},
+      {"header length beyond the datagram", datagram(15, 100, {}, 20), 40},
+      {"total length smaller than the header", datagram(5, 4, {0, 0, 0, 0, 0xAB, 0xCD}), static_cast<std::uint16_t>(4 - 20)},
+      {"three bytes only", {0x45, 0, 0}, static_cast<std::uint16_t>(-20)},
+      {"nothing at all", {}, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    // A copy of exactly the received size, so that a read past it is caught by the sanitizers.
+    std::vector<std::uint8_t> exact(c.bytes);
+    const ReceivedPacket p = parseReceived(exact.empty() ? nullptr : exact.data(), exact.size());
+    EXPECT_EQ(p.icmpLength, c.icmpLength);
+  }
+  const auto shortOne = datagram(5, 1400, {0, 0, 0, 0, 0xAB, 0xCD});
+  const ReceivedPacket p = parseReceived(shortOne.data(), shortOne.size());
+  EXPECT_EQ(p.identifier(), 0xABCD);
+  for (std::size_t i = 6; i < 20; ++i) EXPECT_EQ(p.icmp[i], 0) << "bytes that never arrived stay zero";
+}
+
+TEST(WrapInIpHeader, GivesTheParserWhatARawSocketWould) {
+  const auto reply = buildEchoMessage(kIcmpEchoReply, 0x4321, 0, 0);
+  std::uint8_t buffer[kMaxDatagram];
+  const std::size_t n = wrapInIpHeader(reply.data(), reply.size(), inet_addr("192.0.2.9"), buffer, sizeof buffer);
+  ASSERT_EQ(n, 40u);
+  const ReceivedPacket p = parseReceived(buffer, n);
+  EXPECT_EQ(p.icmpLength, 20);
+  EXPECT_EQ(p.identifier(), 0x4321);
+  EXPECT_EQ(p.sourceAddress(), inet_addr("192.0.2.9"));
+  EXPECT_EQ(wrapInIpHeader(reply.data(), kMaxDatagram, 0, buffer, sizeof buffer), 0u) << "does not fit";
+}
+
+}  // namespace

@@ -1,0 +1,48 @@
+// Comparing a probe's messages with the sequence a test expects.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "qv/platform/types.h"
+
+namespace qv::test {
+
+// An expected message; `anySecond` accepts any second parameter (a round-trip time, say).
+struct Expected {
+  std::uint32_t id;
+  std::uint32_t first;
+  std::uint32_t second;
+  bool anySecond = false;
+  std::uint32_t firstMask = 0xFFFFFFFFu;  // the bits of the first parameter that must match
+};
+
+inline Expected withAnySecond(std::uint32_t id, std::uint32_t first) { return {id, first, 0, true}; }
+
+inline void expectSequence(const std::vector<Message>& got, const std::vector<Expected>& want) {
+  std::string seen;
+  for (const auto& m : got)
+    seen += std::to_string(m.id) + "(" + std::to_string(static_cast<std::uint32_t>(m.wParam)) + "," +
+            std::to_string(static_cast<std::uint32_t>(m.lParam)) + ") ";
+  ASSERT_EQ(got.size(), want.size()) << "got: " << seen;
+  for (std::size_t i = 0; i < want.size(); ++i) {
+    SCOPED_TRACE("message " + std::to_string(i) + " of " + seen);
+    EXPECT_EQ(got[i].id, want[i].id);
+    EXPECT_EQ(static_cast<std::uint32_t>(got[i].wParam) & want[i].firstMask, want[i].first);
+    if (!want[i].anySecond) {
+      EXPECT_EQ(static_cast<std::uint32_t>(got[i].lParam), want[i].second);
+    }
+  }
+}
+
+// The second parameters of the messages with one id.
+inline std::vector<std::uint32_t> secondsOf(const std::vector<Message>& got, std::uint32_t id) {
+  std::vector<std::uint32_t> values;
+  for (const auto& m : got)
+    if (m.id == id) values.push_back(static_cast<std::uint32_t>(m.lParam));
+  return values;
+}
+
+}  // namespace qv::test

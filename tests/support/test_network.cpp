@@ -1,0 +1,85 @@
+#include "test_network.h"
+
+#include <unistd.h>
+
+#include <atomic>
+
+#include "run_command.h"
+#include "test_netns.h"
+
+namespace qv::test {
+namespace {
+std::atomic<int> counter{0};
+}
+
+TestNetwork::TestNetwork() {
+  if (std::string why = TestNetns::unavailableReason(); !why.empty()) error_ = why;
+}
+
+TestNetwork::~TestNetwork() {
+  for (const auto& host : hosts_) shell("ip netns del " + host + " 2>/dev/null");
+}
+
+std::string TestNetwork::addHost() {
+  const std::string name = "qvh" + std::to_string(getpid()) + "x" + std::to_string(counter.fetch_add(1));
+  if (!ok()) return name;
+  if (shellStep("ip netns add " + name)) hosts_.push_back(name);
+  shellStep("ip -n " + name + " link set lo up");
+  return name;
+}
+
+void TestNetwork::link(const std::string& a, const std::string& aAddress, const std::string& b,
+                       const std::string& bAddress) {
+  // Made directly inside the two namespaces, so the names never meet in the host's namespace.
+  const std::string end = "v" + std::to_string(links_++);
+  shellStep("ip link add " + end + "a netns " + a + " type veth peer name " + end + "b netns " + b);
+  shellStep("ip -n " + a + " addr add " + aAddress + " dev " + end + "a");
+  shellStep("ip -n " + b + " addr add " + bAddress + " dev " + end + "b");
+  shellStep("ip -n " + a + " link set " + end + "a up");
+  shellStep("ip -n " + b + " link set " + end + "b up");
+}
+
+void TestNetwork::run(const std::string& host, const std::string& command) {
+  shellStep("ip netns exec " + host + " sh -c '" + command + "'");
+}
+
+std::string TestNetwork::output(const std::string& host, const std::string& command) {
+  std::string out;
+  shellStep("ip netns exec " + host + " sh -c '" + command + "'", &out);
+  return out;
+}
+
+std::vector<std::string> TestNetwork::command(const std::string& host, const std::vector<std::string>& argv) const {
+  std::vector<std::string> full = {"ip", "netns", "exec", host};
+  full.insert(full.end(), argv.begin(), argv.end());
+  return full;
+}
+
+bool TestNetwork::shellStep(const std::string& command, std::string* output) {
+  if (!ok()) return false;
+  std::string out;
+  if (shell(command, &out)) {
+    if (output) *output = out;
+    return true;
+  }
+  error_ = "'" + command + "' failed: " + out;
+  return false;
+}
+
+RouterChain::RouterChain() {
+  client = network.addHost();
+  router1 = network.addHost();
+  router2 = network.addHost();
+  destination = network.addHost();
+  network.link(client, "10.71.1.2/24", router1, "10.71.1.1/24");
+  network.link(router1, "10.71.2.1/24", router2, "10.71.2.2/24");
+  network.link(router2, "10.71.3.1/24", destination, "10.71.3.2/24");
+  network.run(client, "ip route add default via 10.71.1.1");
+  network.run(router1, "ip route add 10.71.3.0/24 via 10.71.2.2");
+  network.run(router2, "ip route add 10.71.1.0/24 via 10.71.2.1");
+  network.run(destination, "ip route add default via 10.71.3.1");
+  for (const auto& router : {router1, router2})
+    network.run(router, "sysctl -qw net.ipv4.ip_forward=1 net.ipv4.icmp_ratelimit=0");
+}
+
+}  // namespace qv::test
