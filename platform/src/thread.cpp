@@ -60,10 +60,11 @@ void threadMain(const std::shared_ptr<ThreadObject>& self) {
   self->queue.reset();
   {
     std::lock_guard lock(self->mutex);
+    // No longer counted by the time anyone can see the end.
+    table().live.fetch_sub(1);
     self->ended = true;
     self->exitCode = exitCode;
   }
-  table().live.fetch_sub(1);
   self->changed.notify_all();
 }
 

@@ -14,6 +14,12 @@ bool nextMessage(Message& out, int timeoutMs) {
   }
 }
 
+std::optional<Message> nextMessage(int timeoutMs) {
+  Message m;
+  if (!nextMessage(m, timeoutMs)) return std::nullopt;
+  return m;
+}
+
 std::vector<Message> messagesUntil(std::uint32_t lastId, int timeoutMs) {
   std::vector<Message> seen;
   const std::uint32_t start = tickCount();

@@ -1,6 +1,7 @@
 // Waiting for messages in tests, always with a watchdog so that a hang fails instead.
 #pragma once
 
+#include <optional>
 #include <vector>
 
 #include "qv/platform/types.h"
@@ -11,6 +12,7 @@ inline constexpr int kWatchdogMs = 5000;
 
 // The calling thread's next message (thread or window); false when none comes in time.
 bool nextMessage(Message& out, int timeoutMs = kWatchdogMs);
+std::optional<Message> nextMessage(int timeoutMs = kWatchdogMs);
 
 // Messages until one with id `lastId` (included), or until the watchdog.
 std::vector<Message> messagesUntil(std::uint32_t lastId, int timeoutMs = kWatchdogMs);
