@@ -12,14 +12,16 @@
 namespace qv::detail {
 namespace {
 
-constexpr std::uint32_t kRearmable = kSelectRead | kSelectAccept | kSelectOob;
+constexpr std::uint32_t kReadLike = kSelectRead | kSelectAccept;
+constexpr std::uint32_t kRearmable = kReadLike | kSelectOob;
+constexpr std::uint32_t kOnce = kSelectWrite | kSelectConnect | kSelectClose;
 
-std::uint32_t epollMaskFor(std::uint32_t armed) {
+std::uint32_t epollMaskFor(std::uint32_t events) {
   std::uint32_t mask = 0;
-  if (armed & (kSelectRead | kSelectAccept)) mask |= EPOLLIN;
-  if (armed & (kSelectWrite | kSelectConnect)) mask |= EPOLLOUT;
-  if (armed & kSelectOob) mask |= EPOLLPRI;
-  if (armed & kSelectClose) mask |= EPOLLRDHUP;
+  if (events & kReadLike) mask |= EPOLLIN;
+  if (events & (kSelectWrite | kSelectConnect)) mask |= EPOLLOUT;
+  if (events & kSelectOob) mask |= EPOLLPRI;
+  if (events & kSelectClose) mask |= EPOLLRDHUP;
   return mask;
 }
 
@@ -52,10 +54,14 @@ bool SocketWatch::select(int fd, WindowHandle window, std::uint32_t messageId, s
     return true;
   }
   if (fd < 0 || fcntl(fd, F_GETFD) == -1) return false;
-  const bool registered = it != selections_.end() && it->second.registered;
   Selection& selection = selections_[fd];
-  selection = {window, messageId, events, events, registered};
+  const bool registered = selection.registered;
+  const std::uint32_t mask = selection.mask;
+  selection = Selection{window, messageId, events, events};
+  selection.registered = registered;
+  selection.mask = mask;
   if (!apply(fd, selection)) {
+    forget(fd, selection);
     selections_.erase(fd);
     return false;
   }
@@ -73,6 +79,7 @@ void SocketWatch::onReady(int fd, std::uint32_t epollEvents, std::vector<Message
     out.push_back({s.window, s.messageId, static_cast<WParam>(fd), makeSelectParam(event, error)});
   };
   const std::size_t before = out.size();
+  bool quieted = false;
 
   if ((s.armed & kSelectConnect) && (epollEvents & (EPOLLOUT | EPOLLERR | EPOLLHUP))) {
     const int error = pendingSocketError(fd);
@@ -84,29 +91,34 @@ void SocketWatch::onReady(int fd, std::uint32_t epollEvents, std::vector<Message
       s.armed &= ~kSelectWrite;
     }
   }
-  if ((s.armed & (kSelectRead | kSelectAccept)) && (epollEvents & (EPOLLIN | EPOLLERR))) {
-    const bool accept = (s.armed & kSelectAccept) && isListening(fd);
-    post(accept ? kSelectAccept : kSelectRead, 0);  // the read itself reports any error
-    s.armed &= ~(kSelectRead | kSelectAccept);
+  if ((s.events & kReadLike) && (epollEvents & (EPOLLIN | EPOLLERR))) {
+    if (s.armed & kReadLike) {
+      const bool accept = (s.events & kSelectAccept) && isListening(fd);
+      post(accept ? kSelectAccept : kSelectRead, 0);  // the read itself reports any error
+      s.armed &= ~kReadLike;
+    } else {
+      quieted = s.quiet = true;
+    }
+  }
+  if ((s.events & kSelectOob) && (epollEvents & EPOLLPRI)) {
+    if (s.armed & kSelectOob) {
+      post(kSelectOob, 0);
+      s.armed &= ~kSelectOob;
+    } else {
+      quieted = s.quiet = true;
+    }
   }
   if ((s.armed & kSelectWrite) && (epollEvents & EPOLLOUT)) {
     post(kSelectWrite, 0);
     s.armed &= ~kSelectWrite;
   }
-  if ((s.armed & kSelectOob) && (epollEvents & EPOLLPRI)) {
-    post(kSelectOob, 0);
-    s.armed &= ~kSelectOob;
-  }
   if ((s.armed & kSelectClose) && (epollEvents & (EPOLLRDHUP | EPOLLHUP))) {
     post(kSelectClose, mappedError(pendingSocketError(fd)));
     s.armed &= ~kSelectClose;
   }
-  if (out.size() == before) {
-    // A condition (an error or a hang-up) that no armed event stands for would wake the loop
-    // again at once; watch nothing more until the socket is selected anew.
-    forget(fd, s);
-    return;
-  }
+  // A condition that nothing stands for would wake the loop again at once: stop watching the
+  // socket until it is selected anew.
+  if (out.size() == before && !quieted) s.parked = true;
   apply(fd, s);
 }
 
@@ -117,11 +129,14 @@ void SocketWatch::afterDispatch(const Message& message) {
   if (s.window != message.window || s.messageId != message.id) return;
   // Reading and accepting are one readiness: a message for either re-arms whichever is selected.
   std::uint32_t rearm = selectEvent(message.lParam) & kRearmable;
-  if (rearm & (kSelectRead | kSelectAccept)) rearm |= kSelectRead | kSelectAccept;
+  if (rearm & kReadLike) rearm |= kReadLike;
   rearm &= s.events;
-  if (rearm == 0 || (s.armed & rearm) == rearm) return;
+  if (rearm == 0) return;
   s.armed |= rearm;
-  apply(it->first, s);
+  if (s.quiet) {
+    s.quiet = false;
+    apply(it->first, s);
+  }
 }
 
 void SocketWatch::dropWindow(WindowHandle window) {
@@ -136,8 +151,11 @@ void SocketWatch::dropWindow(WindowHandle window) {
 }
 
 bool SocketWatch::apply(int fd, Selection& s) {
-  const std::uint32_t mask = epollMaskFor(s.armed);
-  if (mask == 0) {
+  // Read-like events stay watched while their message is pending, unless that made us quiet.
+  const std::uint32_t watched = s.parked ? 0 : (s.armed & kOnce) | (s.quiet ? 0 : s.events & kRearmable);
+  const std::uint32_t mask = epollMaskFor(watched);
+  if (s.registered && mask == s.mask) return true;
+  if (mask == 0) {  // errors and hang-ups are reported whatever the mask: leave the set
     forget(fd, s);
     return true;
   }
@@ -145,19 +163,24 @@ bool SocketWatch::apply(int fd, Selection& s) {
   ev.events = mask;
   ev.data.fd = fd;
   if (s.registered) {
-    if (epoll_ctl(epoll_, EPOLL_CTL_MOD, fd, &ev) == 0) return true;
+    if (epoll_ctl(epoll_, EPOLL_CTL_MOD, fd, &ev) == 0) {
+      s.mask = mask;
+      return true;
+    }
     if (errno != ENOENT) return false;  // the descriptor was closed and reused: register anew
   }
-  if (epoll_ctl(epoll_, EPOLL_CTL_ADD, fd, &ev) != 0) {
-    if (errno != EEXIST || epoll_ctl(epoll_, EPOLL_CTL_MOD, fd, &ev) != 0) return false;
-  }
+  if (epoll_ctl(epoll_, EPOLL_CTL_ADD, fd, &ev) != 0 &&
+      (errno != EEXIST || epoll_ctl(epoll_, EPOLL_CTL_MOD, fd, &ev) != 0))
+    return false;
   s.registered = true;
+  s.mask = mask;
   return true;
 }
 
 void SocketWatch::forget(int fd, Selection& s) {
   if (s.registered) epoll_ctl(epoll_, EPOLL_CTL_DEL, fd, nullptr);
   s.registered = false;
+  s.mask = 0;
 }
 
 }  // namespace qv::detail

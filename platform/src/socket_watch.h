@@ -1,5 +1,9 @@
-// The socket selections of one thread: which socket reports which events to which window, kept
-// in the thread's epoll set only while an event is armed.
+// The socket selections of one thread: which socket reports which events to which window.
+//
+// Sockets are watched level-triggered. A read-like event is not reported again while its
+// message waits to be dispatched; only when the socket stays readable meanwhile (a handler that
+// runs a nested loop before reading) is it taken out of the epoll set until that dispatch, so the
+// usual cycle of report, dispatch and read costs no epoll_ctl at all.
 #pragma once
 
 #include <cstdint>
@@ -27,11 +31,14 @@ class SocketWatch {
 
  private:
   struct Selection {
-    WindowHandle window;
-    std::uint32_t messageId;
-    std::uint32_t events;
-    std::uint32_t armed;
-    bool registered;
+    WindowHandle window = 0;
+    std::uint32_t messageId = 0;
+    std::uint32_t events = 0;  // as selected
+    std::uint32_t armed = 0;   // what may be reported now
+    bool quiet = false;        // readable while its read message is still undispatched
+    bool parked = false;       // an error or hang-up that no armed event stands for
+    bool registered = false;
+    std::uint32_t mask = 0;  // what the epoll set watches
   };
   bool apply(int fd, Selection& selection);
   void forget(int fd, Selection& selection);

@@ -177,9 +177,16 @@ bool ThreadRecord::retrieve(Message& out, bool remove, int timeoutMs) {
   bool justPolled = false;
   for (;;) {
     serviceSends();
-    // Socket readiness joins the queue before anything is taken, so that it is not starved
-    // by a stream of posts and its time of arrival is seen as early as possible.
-    if (!justPolled && !sockets.empty()) pollOnce(0);
+    std::uint64_t now = monotonicMs();
+    bool pending;
+    {
+      std::lock_guard lock(mutex_);
+      pending = !posted_.empty() || quitPending_;
+    }
+    // Before anything queued or a due timer is taken, ready sockets join the queue: so they are
+    // not starved by a stream of posts, come before timers, and are seen as early as possible.
+    // With nothing to take, the blocking wait below harvests them instead.
+    if (!justPolled && !sockets.empty() && (pending || timers.msUntilNext(now) == 0)) pollOnce(0);
     {
       std::lock_guard lock(mutex_);
       if (!posted_.empty()) {
@@ -193,7 +200,7 @@ bool ThreadRecord::retrieve(Message& out, bool remove, int timeoutMs) {
         return true;
       }
     }
-    const std::uint64_t now = monotonicMs();
+    now = monotonicMs();
     if (auto timer = timers.takeDue(now, remove)) {
       out = *timer;
       return true;

@@ -69,6 +69,7 @@ bool CBaseSocket::Open(int protocolNumber) {
     return false;
   }
   socket_ = fd;
+  appliedTtl_ = -1;
   if (wantSink_) {
     int ignored = 0;
     NotificationSink::create(ignored);  // a missing sink makes the event selection fail instead
@@ -103,10 +104,12 @@ bool CBaseSocket::IsOpen() {
 
 bool CBaseSocket::SetTtl(int value) {
   if (!IsOpen()) return false;
+  if (value == appliedTtl_) return true;
   if (setsockopt(socket_, IPPROTO_IP, IP_TTL, &value, sizeof value) != 0) {
     TakeSocketError();
     return false;
   }
+  appliedTtl_ = value;
   return true;
 }
 

@@ -64,6 +64,7 @@ class CBaseSocket {
 
  private:
   bool icmpDatagram_ = false;
+  int appliedTtl_ = -1;  // the time-to-live the socket has; setting it again costs no system call
 };
 
 }  // namespace qv::probe
