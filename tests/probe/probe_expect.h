@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,7 +22,9 @@ struct Expected {
 
 inline Expected withAnySecond(std::uint32_t id, std::uint32_t first) { return {id, first, 0, true}; }
 
-inline void expectSequence(const std::vector<Message>& got, const std::vector<Expected>& want) {
+// With a window given, every message must have been posted to it (0: to the thread).
+inline void expectSequence(const std::vector<Message>& got, const std::vector<Expected>& want,
+                           std::optional<WindowHandle> window = std::nullopt) {
   std::string seen;
   for (const auto& m : got)
     seen += std::to_string(m.id) + "(" + std::to_string(static_cast<std::uint32_t>(m.wParam)) + "," +
@@ -30,6 +33,9 @@ inline void expectSequence(const std::vector<Message>& got, const std::vector<Ex
   for (std::size_t i = 0; i < want.size(); ++i) {
     SCOPED_TRACE("message " + std::to_string(i) + " of " + seen);
     EXPECT_EQ(got[i].id, want[i].id);
+    if (window) {
+      EXPECT_EQ(got[i].window, *window);
+    }
     EXPECT_EQ(static_cast<std::uint32_t>(got[i].wParam) & want[i].firstMask, want[i].first);
     if (!want[i].anySecond) {
       EXPECT_EQ(static_cast<std::uint32_t>(got[i].lParam), want[i].second);

@@ -8,6 +8,7 @@
 
 #include "message_wait.h"
 #include "netns_child.h"
+#include "probe_expect.h"
 #include "probe_handle.h"
 #include "qv/platform/message_queue.h"
 #include "qv/platform/socket_errors.h"
@@ -20,6 +21,7 @@ namespace {
 using qv::Message;
 using qv::test::messagesUntil;
 using qv::test::messagesWithin;
+using qv::test::expectSequence;
 using qv::test::NetnsOptions;
 
 std::uint32_t ip(const char* dotted) { return inet_addr(dotted); }
@@ -40,23 +42,6 @@ NetnsOptions silentResolver() {
   options.nsswitch = "hosts: files dns\n";
   options.silentNameServer = true;
   return options;
-}
-
-struct Expected {
-  std::uint32_t id;
-  std::uint32_t first;
-  std::uint32_t second;
-};
-
-void expectSequence(const std::vector<Message>& got, const std::vector<Expected>& want, qv::WindowHandle window) {
-  ASSERT_EQ(got.size(), want.size());
-  for (std::size_t i = 0; i < want.size(); ++i) {
-    SCOPED_TRACE("message " + std::to_string(i));
-    EXPECT_EQ(got[i].window, window);
-    EXPECT_EQ(got[i].id, want[i].id);
-    EXPECT_EQ(static_cast<std::uint32_t>(got[i].wParam), want[i].first);
-    EXPECT_EQ(static_cast<std::uint32_t>(got[i].lParam), want[i].second);
-  }
 }
 
 TEST(ResolveProbe, FindsLocalhostAndReportsToTheThread) {
