@@ -21,6 +21,7 @@ constexpr Command kCommands[] = {
     {"ping", "send ICMP echo requests and print each reply or time-out", runPing},
     {"trace", "trace the route to a host hop by hop", runTrace},
     {"pathchar", "estimate the bandwidth of the path to a host", runPathchar},
+    {"ports", "try TCP connections to ports of a host", runPorts},
 };
 
 void printHelp(std::ostream& out) {

@@ -85,7 +85,13 @@ bool selectSocket(int socket, WindowHandle window, std::uint32_t messageId, std:
   auto* self = detail::currentRecordIfAny();
   auto target = detail::findWindow(window);
   if (!self) return false;
-  if (events == 0) return self->sockets.select(socket, window, messageId, 0);
+  if (events == 0) {
+    WindowHandle selectedWindow = 0;
+    std::uint32_t selectedMessage = 0;
+    if (self->sockets.selectionOf(socket, selectedWindow, selectedMessage))
+      self->dropSocketMessages(socket, selectedWindow, selectedMessage);
+    return self->sockets.select(socket, window, messageId, 0);
+  }
   if (!target || target->owner != self->id()) return false;
   return self->sockets.select(socket, window, messageId, events);
 }

@@ -68,6 +68,14 @@ bool SocketWatch::select(int fd, WindowHandle window, std::uint32_t messageId, s
   return true;
 }
 
+bool SocketWatch::selectionOf(int fd, WindowHandle& window, std::uint32_t& messageId) const {
+  auto it = selections_.find(fd);
+  if (it == selections_.end()) return false;
+  window = it->second.window;
+  messageId = it->second.messageId;
+  return true;
+}
+
 void SocketWatch::onReady(int fd, std::uint32_t epollEvents, std::vector<Message>& out) {
   auto it = selections_.find(fd);
   if (it == selections_.end()) {

@@ -19,6 +19,8 @@ class SocketWatch {
   explicit SocketWatch(int epollFd) : epoll_(epollFd) {}
 
   bool select(int fd, WindowHandle window, std::uint32_t messageId, std::uint32_t events);
+  // The window and message of a socket's selection, if it has one.
+  bool selectionOf(int fd, WindowHandle& window, std::uint32_t& messageId) const;
 
   // Turns epoll readiness into the selection messages it stands for.
   void onReady(int fd, std::uint32_t epollEvents, std::vector<Message>& out);

@@ -5,6 +5,7 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <unordered_map>
@@ -151,6 +152,13 @@ void ThreadRecord::setQuit(int exitCode) {
     quitCode_ = exitCode;
   }
   wake();
+}
+
+void ThreadRecord::dropSocketMessages(int fd, WindowHandle window, std::uint32_t messageId) {
+  std::lock_guard lock(mutex_);
+  std::erase_if(posted_, [&](const Message& m) {
+    return m.window == window && m.id == messageId && m.wParam == static_cast<WParam>(fd);
+  });
 }
 
 int ThreadRecord::msUntilNextTimer() const { return timers.msUntilNext(monotonicMs()); }

@@ -46,6 +46,8 @@ class ThreadRecord {
   void serviceSends();
   void waitForReply(const PendingSend& send);
   void setQuit(int exitCode);
+  // Takes back the queued selection messages of one socket.
+  void dropSocketMessages(int fd, WindowHandle window, std::uint32_t messageId);
   int msUntilNextTimer() const;
 
  private:

@@ -25,7 +25,8 @@ bool pathcharArgumentsValid(const char* host, int timeoutMs, std::uint32_t targe
 }
 
 bool portsArgumentsValid(const char* host, int timeoutMs, const int* ports, int portCount, std::uint32_t target) {
-  return host != nullptr && timeoutMs != 0 && ports != nullptr && portCount != 0 && target != 0;
+  // A negative count would be read as an unsigned one and run far past the caller's array.
+  return host != nullptr && timeoutMs != 0 && ports != nullptr && portCount > 0 && target != 0;
 }
 
 bool replyTargetValid(std::uint32_t target, int isThread) { return isThread != 0 || isWindow(target); }

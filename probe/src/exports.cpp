@@ -4,6 +4,7 @@
 #include "qvapi.h"
 #include "pathchar_probe.h"
 #include "ping_probe.h"
+#include "port_probe.h"
 #include "resolve_probe.h"
 #include "trace_probe.h"
 
@@ -51,7 +52,7 @@ extern "C" int QvDoPortsProbe(const char* host, int timeoutMs, const int* ports,
                               int isThread) {
   if (!portsArgumentsValid(host, timeoutMs, ports, portCount, target) || !replyTargetValid(target, isThread))
     return 0;
-  return 0;  // the port probe is not built yet
+  return startPortsProbe(host, timeoutMs, ports, portCount, replyTarget(target, isThread));
 }
 
 extern "C" int QvCancelPortsProbe(int handle) { return cancelProbe(handle, HandleAfterCancel::Remove); }

@@ -119,6 +119,7 @@ TEST(ArgumentChecks, EveryStartFunctionRefusesBadArgumentsAtOnce) {
       {portsRow("ports: timeout 0", false, "127.0.0.1", 0, kPorts, 2), Target::OwnThread},
       {portsRow("ports: no port array", false, "127.0.0.1", 3000, nullptr, 2), Target::OwnThread},
       {portsRow("ports: port count 0", false, "127.0.0.1", 3000, kPorts, 0), Target::OwnThread},
+      {portsRow("ports: negative port count", false, "127.0.0.1", 3000, kPorts, -2), Target::OwnThread},
       {portsRow("ports: target 0", false, "127.0.0.1", 3000, kPorts, 2), Target::NoTarget},
       {portsRow("ports: window that names no window", false, "127.0.0.1", 3000, kPorts, 2), Target::DeadWindow},
       {portsRow("ports: all set", true, "127.0.0.1", 3000, kPorts, 2), Target::OwnThread},

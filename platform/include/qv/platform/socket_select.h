@@ -18,8 +18,10 @@ inline constexpr std::uint32_t kSelectConnect = 16;
 inline constexpr std::uint32_t kSelectClose = 32;
 
 // Selects the events of a socket for a window of the calling thread, replacing any earlier
-// selection of that socket; events 0 ends the selection. A socket must be deselected before it
-// is closed. False when the window is not the calling thread's or the socket cannot be watched.
+// selection of that socket; events 0 ends the selection and takes back the messages it had
+// queued but not yet delivered, so that a socket closed after it can never be mistaken for the
+// next one given the same descriptor. A socket must be deselected before it is closed. False
+// when the window is not the calling thread's or the socket cannot be watched.
 bool selectSocket(int socket, WindowHandle window, std::uint32_t messageId, std::uint32_t events);
 
 constexpr LParam makeSelectParam(std::uint32_t event, std::uint32_t error) {

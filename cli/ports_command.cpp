@@ -1,0 +1,82 @@
+#include <iostream>
+
+#include "command_line.h"
+#include "commands.h"
+#include "probe_listener.h"
+#include "probe_messages.h"
+#include "qvapi.h"
+#include "target_address.h"
+
+namespace qv::cli {
+namespace {
+
+constexpr const char* kUsage =
+    "Usage: quorvane-cli ports HOST PORT... [--timeout MS] [--json]\n"
+    "Tries a TCP connection to each PORT of HOST, one after another, and prints whether it is\n"
+    "open, closed (refused) or gives no answer. No data is sent.\n"
+    "\n"
+    "  --timeout MS   how long one connection attempt may take (default 3000)\n"
+    "  --json         print each message of the probe as one JSON object per line\n"
+    "  --help         show this help\n";
+
+const char* portState(std::uint32_t result) {
+  switch (result) {
+    case PORT_OPEN: return "open";
+    case PORT_CLOSED: return "closed";
+    case PORT_NO_ANSWER: return "no answer";
+    default: return "unknown";
+  }
+}
+
+}  // namespace
+
+int runPorts(const std::vector<std::string>& args) {
+  const ParsedArguments parsed = parseArguments(args, {{"--json", "--help"}, {"--timeout"}});
+  if (parsed.has("--help")) {
+    std::cout << kUsage;
+    return kExitFinished;
+  }
+  if (!parsed.error.empty()) return usageError("ports", parsed.error);
+  if (parsed.positional.size() < 2) return usageError("ports", "ports takes a HOST and at least one PORT");
+  std::vector<int> ports;
+  for (std::size_t i = 1; i < parsed.positional.size(); ++i) {
+    const auto port = parseNumber(parsed.positional[i], 1, 65535);
+    if (!port) return usageError("ports", "'" + parsed.positional[i] + "' is not a port number from 1 to 65535");
+    ports.push_back(static_cast<int>(*port));
+  }
+  const auto timeout = optionNumber(parsed, "--timeout", 3000, 1, 3600000);
+  if (!timeout) return usageError("ports", "--timeout takes a number of milliseconds from 1");
+  const bool json = parsed.has("--json");
+
+  ProbeListener listener;
+  const auto address = resolveTarget(parsed.positional[0], listener);
+  if (!address) return kExitFailed;
+  // The probe borrows the array: `ports` outlives the run, which ends before this returns.
+  const int handle = QvDoPortsProbe(address->c_str(), static_cast<int>(*timeout), ports.data(),
+                                    static_cast<int>(ports.size()), listener.window(), 0);
+  if (handle == 0) {
+    std::cerr << "quorvane-cli: the port probe could not be started\n";
+    return kExitFailed;
+  }
+  if (!json) std::cout << "ports of " << *address << ", time-out " << *timeout << " ms\n";
+  int open = 0;
+  Message message;
+  while (listener.next(message, -1)) {
+    if (json) std::cout << jsonLine(message) << std::endl;
+    const auto first = static_cast<std::uint32_t>(message.wParam);
+    const auto second = static_cast<std::uint32_t>(message.lParam);
+    if (message.id == PM_PORT_RESULT) {
+      if (second == PORT_OPEN) ++open;
+      if (!json) std::cout << "port " << first << ": " << portState(second) << std::endl;
+    } else if (message.id == PM_PORTS_DONE) {
+      if (!json) {
+        if (first != 1) std::cout << "port probe failed: " << describeError(static_cast<int>(second)) << "\n";
+        std::cout << open << " of " << ports.size() << (ports.size() == 1 ? " port" : " ports") << " open\n";
+      }
+      return first == 1 ? kExitFinished : kExitFailed;
+    }
+  }
+  return kExitFailed;
+}
+
+}  // namespace qv::cli

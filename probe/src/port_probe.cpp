@@ -1,0 +1,144 @@
+#include "port_probe.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <cerrno>
+#include <memory>
+#include <new>
+
+#include "notification_sink.h"
+#include "probe_thread.h"
+#include "qv/platform/socket_errors.h"
+#include "qv/platform/socket_select.h"
+
+namespace qv::probe {
+namespace {
+
+// What a connect that completes at once can report about the port or the way to it, as opposed
+// to a call that could not be made at all.
+bool isConnectOutcome(int error) {
+  switch (error) {
+    case 0:
+    case ECONNREFUSED:
+    case EHOSTUNREACH:
+    case ENETUNREACH:
+    case ETIMEDOUT:
+    case ECONNRESET:
+    case EACCES:
+    case EPERM:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+CPortProbe::CPortProbe(ReplyTarget replyTo, std::string host, int timeoutMs, const int* ports, unsigned portCount)
+    : CBaseSocket(replyTo), timeoutMs_(timeoutMs), ports_(ports), portCount_(portCount), host_(std::move(host)) {}
+
+RunResult CPortProbe::Run() {
+  index_ = -1;
+  for (;;) {
+    if (!done_) {
+      Message message;
+      if (!getMessage(message)) return RunResult::Finished;
+      if (message.window == 0 && message.id == PM_CANCEL) return RunResult::Cancelled;
+      if (message.window != 0) {
+        dispatchMessage(message);
+      } else if (message.id == PM_HOST_UNREACHABLE) {
+        lastError_ = static_cast<int>(message.lParam);
+        return RunResult::Failed;
+      }
+      if (!done_) continue;
+    }
+    if (socket_ >= 0 && !Close()) return RunResult::Failed;
+    SetProtocol(0);
+    if (!Open(6)) return RunResult::Failed;
+    errno = 0;
+    if (!selectSocket(socket_, NotificationSink::window(), SM_SOCKET_CONNECT, kSelectConnect)) {
+      if (errno != 0) {
+        TakeSocketError();
+      } else {
+        lastError_ = PERR_RESOURCE;
+      }
+      return RunResult::Failed;
+    }
+    ++index_;
+    if (static_cast<unsigned>(index_) >= portCount_) return RunResult::Finished;
+    if (!Connect(host_.c_str(), ports_[index_])) return RunResult::Failed;
+  }
+}
+
+bool CPortProbe::Connect(const char* host, int port) {
+  if (!IsOpen()) return false;
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<std::uint16_t>(port));
+  if (host == nullptr || inet_pton(AF_INET, host, &address.sin_addr) != 1) {
+    lastError_ = PERR_BAD_ADDRESS;
+    return false;
+  }
+  replyTo_.post(PM_PORT_CONNECTING, static_cast<WParam>(port), 0);
+  const int status = ::connect(socket_, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+  const int error = status == 0 ? 0 : errno;
+  if (status != 0 && error != EINPROGRESS && !isConnectOutcome(error)) {
+    TakeSocketError();
+    return false;
+  }
+  done_ = false;
+  lastError_ = 0;
+  StartTimer(static_cast<std::uint32_t>(timeoutMs_));
+  if (status != 0 && error == EINPROGRESS) return true;
+  // Finished already (loopback, a refusal, a route the local table marks unreachable): deliver
+  // the outcome as the connect event would have a moment later.
+  const int code = socketErrorFromErrno(error);
+  selectSocket(socket_, NotificationSink::window(), 0, 0);
+  postMessage(NotificationSink::window(), SM_SOCKET_CONNECT, static_cast<WParam>(socket_),
+              makeSelectParam(kSelectConnect, static_cast<std::uint32_t>(code)));
+  return true;
+}
+
+bool CPortProbe::OnConnect(int error) {
+  StopTimer();
+  done_ = true;
+  int result = PORT_OPEN;
+  if (error == wsa::HostUnreachable) {
+    // Queued behind what is already there: the next port's connect starts before the run fails.
+    postThreadMessage(currentThreadId(), PM_HOST_UNREACHABLE, 0, wsa::HostUnreachable);
+    return true;
+  }
+  if (error != 0) result = PORT_CLOSED;
+  replyTo_.post(PM_PORT_RESULT, static_cast<WParam>(ports_[index_]), result);
+  PostProgress();
+  return true;
+}
+
+bool CPortProbe::OnTimer() {
+  StopTimer();
+  replyTo_.post(PM_PORT_RESULT, static_cast<WParam>(ports_[index_]), PORT_NO_ANSWER);
+  PostProgress();
+  done_ = true;
+  return true;
+}
+
+void CPortProbe::PostProgress() const {
+  const double percent = static_cast<double>(index_ + 1) / portCount_ * 100.0;
+  replyTo_.post(PM_PROGRESS, PROGRESS_PORTS, progressValue(static_cast<long long>(percent)));
+}
+
+void CPortProbe::PostFinal(RunResult result, int error) const {
+  if (result == RunResult::Finished) replyTo_.post(PM_PORTS_DONE, 1, error);
+  if (result == RunResult::Failed) replyTo_.post(PM_PORTS_DONE, 0, error);
+}
+
+int startPortsProbe(const char* host, int timeoutMs, const int* ports, int portCount, ReplyTarget replyTo) {
+  std::shared_ptr<CPortProbe> probe(new (std::nothrow) CPortProbe(replyTo, host, timeoutMs, ports,
+                                                                   static_cast<unsigned>(portCount)));
+  if (!probe) return 0;
+  return startProbeThread([probe] { return runSocketProbe(*probe); });
+}
+
+}  // namespace qv::probe
