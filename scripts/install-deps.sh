@@ -6,7 +6,6 @@ packages=(
   googletest libgtest-dev libgmock-dev           # unit tests
   iproute2 nftables util-linux                   # test hosts in network namespaces, setpriv
   clang libclang-rt-14-dev                       # the fuzz targets (libFuzzer)
-  iputils-ping                                   # the reference in the ICMP benchmark
 )
 as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
 as_root apt-get update

@@ -4,6 +4,7 @@
 #include <regex>
 
 #include "netns_child.h"
+#include "netns_listener.h"
 #include "run_command.h"
 #include "test_network.h"
 
@@ -37,6 +38,9 @@ TEST(CliProbeUsage, BadArgumentsAreUsageErrors) {
       {{"trace", "127.0.0.1", "--probes", "x"}, "--probes"},
       {{"pathchar", "127.0.0.1", "--timeout", "0"}, "--timeout"},
       {{"pathchar", "a", "b"}, "exactly one HOST"},
+      {{"ports", "127.0.0.1"}, "at least one PORT"},
+      {{"ports", "127.0.0.1", "80", "70000"}, "'70000' is not a port number"},
+      {{"ports", "127.0.0.1", "http"}, "'http' is not a port number"},
   };
   for (const auto& c : cases) {
     std::vector<std::string> argv = {kCli};
@@ -46,7 +50,7 @@ TEST(CliProbeUsage, BadArgumentsAreUsageErrors) {
     EXPECT_EQ(r.exitStatus, 2);
     EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
   }
-  for (const char* command : {"ping", "trace", "pathchar"}) {
+  for (const char* command : {"ping", "trace", "pathchar", "ports"}) {
     const CommandResult help = runCommand({kCli, command, "--help"});
     EXPECT_EQ(help.exitStatus, 0);
     EXPECT_NE(help.out.find(std::string("Usage: quorvane-cli ") + command), std::string::npos) << help.out;
@@ -103,6 +107,29 @@ TEST(CliProbeCommands, TraceShowsOneLinePerHopAndPathcharItsEstimate) {
   EXPECT_TRUE(std::regex_match(json[33], std::regex("\\{\"msg\":\"PM_PATHCHAR_RESULT\",\"w\":[1-9]\\d*,\"l\":0\\}")))
       << json[33];
   EXPECT_EQ(json.back(), "{\"msg\":\"PM_PATHCHAR_DONE\",\"w\":1,\"l\":0}");
+}
+
+TEST(CliProbeCommands, PortsListsEachPortWithItsState) {
+  QV_SKIP_WITHOUT_NAMESPACES();
+  TestNetwork network;
+  const std::string client = network.addHost();
+  const std::string server = network.addHost();
+  network.link(client, "10.75.0.1/24", server, "10.75.0.2/24");
+  network.run(server,
+              "nft add table inet t && nft add chain inet t in \"{ type filter hook input priority 0; }\" && "
+              "nft add rule inet t in tcp dport 1755 drop");
+  ASSERT_TRUE(network.ok()) << network.error();
+  NetnsListener listener(server, "10.75.0.2", 80);
+  ASSERT_TRUE(listener.ok()) << listener.error();
+  const CommandResult r =
+      runCommand(network.command(client, {kCli, "ports", "10.75.0.2", "80", "554", "1755", "--timeout", "300"}));
+  EXPECT_EQ(r.exitStatus, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "ports of 10.75.0.2, time-out 300 ms\n"
+            "port 80: open\n"
+            "port 554: closed\n"
+            "port 1755: no answer\n"
+            "1 of 3 ports open\n");
 }
 
 }  // namespace

@@ -144,6 +144,17 @@ TEST_F(SocketSelectTest, SelectingNoEventsStopsThem) {
   EXPECT_FALSE(waitMessage(kQuietMs));
 }
 
+TEST_F(SocketSelectTest, DeselectingTakesBackAQueuedUndeliveredEvent) {
+  // A socket closed after this must never be mistaken for the next one with its descriptor.
+  auto [reader, writer] = socketPair();
+  ASSERT_TRUE(selectSocket(reader, window(), kSocketMessage, kSelectRead));
+  ASSERT_EQ(::write(writer, "x", 1), 1);
+  ASSERT_TRUE(waitMessage(test::kWatchdogMs));  // the event is in the queue now
+  ASSERT_TRUE(selectSocket(reader, window(), 0, 0));
+  Message m;
+  EXPECT_FALSE(peekMessage(m, true)) << "the deselected socket's event was still delivered";
+}
+
 TEST_F(SocketSelectTest, NonBlockingConnectReportsItsOutcome) {
   struct Case {
     const char* name;
