@@ -2,6 +2,7 @@
 // status: 0 the probe finished, 1 it failed, 2 the command line was wrong.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,5 +20,10 @@ int runPorts(const std::vector<std::string>& args);
 
 // Prints "quorvane-cli: <problem>" and a pointer to the command's help; returns kExitUsage.
 int usageError(const std::string& command, const std::string& problem);
+
+struct ParsedArguments;
+// What every command does first: print its usage for --help (kExitFinished) or report a parse
+// error (kExitUsage); empty when the command should go on.
+std::optional<int> helpOrUsageError(const ParsedArguments& parsed, const std::string& command, const char* usage);
 
 }  // namespace qv::cli

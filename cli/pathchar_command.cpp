@@ -25,11 +25,7 @@ constexpr const char* kUsage =
 
 int runPathchar(const std::vector<std::string>& args) {
   const ParsedArguments parsed = parseArguments(args, {{"--json", "--help"}, {"--timeout"}});
-  if (parsed.has("--help")) {
-    std::cout << kUsage;
-    return kExitFinished;
-  }
-  if (!parsed.error.empty()) return usageError("pathchar", parsed.error);
+  if (auto status = helpOrUsageError(parsed, "pathchar", kUsage)) return *status;
   if (parsed.positional.size() != 1) return usageError("pathchar", "pathchar takes exactly one HOST");
   const auto timeout = optionNumber(parsed, "--timeout", 1000, 1, 3600000);
   if (!timeout) return usageError("pathchar", "--timeout takes a number of milliseconds from 1");

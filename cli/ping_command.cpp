@@ -24,11 +24,7 @@ constexpr const char* kUsage =
 
 int runPing(const std::vector<std::string>& args) {
   const ParsedArguments parsed = parseArguments(args, {{"--json", "--help"}, {"--count", "--timeout"}});
-  if (parsed.has("--help")) {
-    std::cout << kUsage;
-    return kExitFinished;
-  }
-  if (!parsed.error.empty()) return usageError("ping", parsed.error);
+  if (auto status = helpOrUsageError(parsed, "ping", kUsage)) return *status;
   if (parsed.positional.size() != 1) return usageError("ping", "ping takes exactly one HOST");
   const auto count = optionNumber(parsed, "--count", 4, 1, 1000000);
   const auto timeout = optionNumber(parsed, "--timeout", 1000, 0, 3600000);

@@ -32,11 +32,7 @@ const char* portState(std::uint32_t result) {
 
 int runPorts(const std::vector<std::string>& args) {
   const ParsedArguments parsed = parseArguments(args, {{"--json", "--help"}, {"--timeout"}});
-  if (parsed.has("--help")) {
-    std::cout << kUsage;
-    return kExitFinished;
-  }
-  if (!parsed.error.empty()) return usageError("ports", parsed.error);
+  if (auto status = helpOrUsageError(parsed, "ports", kUsage)) return *status;
   if (parsed.positional.size() < 2) return usageError("ports", "ports takes a HOST and at least one PORT");
   std::vector<int> ports;
   for (std::size_t i = 1; i < parsed.positional.size(); ++i) {

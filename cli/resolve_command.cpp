@@ -22,11 +22,7 @@ constexpr const char* kUsage =
 
 int runResolve(const std::vector<std::string>& args) {
   const ParsedArguments parsed = parseArguments(args, {{"--json", "--help"}, {"--timeout"}});
-  if (parsed.has("--help")) {
-    std::cout << kUsage;
-    return kExitFinished;
-  }
-  if (!parsed.error.empty()) return usageError("resolve", parsed.error);
+  if (auto status = helpOrUsageError(parsed, "resolve", kUsage)) return *status;
   if (parsed.positional.size() != 1) return usageError("resolve", "resolve takes exactly one HOST");
   const std::string& host = parsed.positional[0];
   if (host.empty() || host.size() > 254) return usageError("resolve", "HOST must be 1 to 254 characters long");

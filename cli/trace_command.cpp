@@ -25,11 +25,7 @@ constexpr const char* kUsage =
 int runTrace(const std::vector<std::string>& args) {
   const ParsedArguments parsed =
       parseArguments(args, {{"--json", "--help"}, {"--probes", "--timeout", "--max-hops"}});
-  if (parsed.has("--help")) {
-    std::cout << kUsage;
-    return kExitFinished;
-  }
-  if (!parsed.error.empty()) return usageError("trace", parsed.error);
+  if (auto status = helpOrUsageError(parsed, "trace", kUsage)) return *status;
   if (parsed.positional.size() != 1) return usageError("trace", "trace takes exactly one HOST");
   const auto probes = optionNumber(parsed, "--probes", 3, 1, 100);
   const auto timeout = optionNumber(parsed, "--timeout", 1000, 1, 3600000);

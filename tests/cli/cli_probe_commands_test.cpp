@@ -83,9 +83,7 @@ TEST(CliProbeCommands, PingByNameReadsLikePing) {
 TEST(CliProbeCommands, TraceShowsOneLinePerHopAndPathcharItsEstimate) {
   QV_SKIP_WITHOUT_NAMESPACES();
   RouterChain chain;
-  chain.network.run(chain.router2,
-                    "nft add table inet t && nft add chain inet t out \"{ type filter hook output priority 0; }\" && "
-                    "nft add rule inet t out icmp type time-exceeded drop");
+  chain.silenceRouter2();
   ASSERT_TRUE(chain.network.ok()) << chain.network.error();
   const CommandResult trace =
       runCommand(chain.network.command(chain.client, {kCli, "trace", RouterChain::kDestination, "--timeout", "200"}));
@@ -115,9 +113,7 @@ TEST(CliProbeCommands, PortsListsEachPortWithItsState) {
   const std::string client = network.addHost();
   const std::string server = network.addHost();
   network.link(client, "10.75.0.1/24", server, "10.75.0.2/24");
-  network.run(server,
-              "nft add table inet t && nft add chain inet t in \"{ type filter hook input priority 0; }\" && "
-              "nft add rule inet t in tcp dport 1755 drop");
+  network.filter(server, "input", "tcp dport 1755 drop");
   ASSERT_TRUE(network.ok()) << network.error();
   NetnsListener listener(server, "10.75.0.2", 80);
   ASSERT_TRUE(listener.ok()) << listener.error();

@@ -53,19 +53,7 @@ TEST(PathcharProbe, LoopbackRunReportsProgressResultAndDone) {
 }
 
 TEST(PathcharProbe, CancelInTheMiddleEndsWithoutResult) {
-  if (!isNetnsChild()) {
-    QV_SKIP_WITHOUT_NAMESPACES();
-    TestNetwork network;
-    const std::string client = network.addHost();
-    const std::string silent = network.addHost();
-    network.link(client, "10.73.0.1/24", silent, "10.73.0.2/24");
-    network.run(silent,
-                "nft add table inet t && nft add chain inet t in \"{ type filter hook input priority 0; }\" && "
-                "nft add rule inet t in ip protocol icmp drop");
-    ASSERT_TRUE(network.ok()) << network.error();
-    runCurrentTestIn(client);
-    return;
-  }
+  QV_RUN_BESIDE_SILENT_HOST("10.73.0");
   // 45 requests of 10 ms make a pass: the progress of the first pass comes after about 450 ms.
   const int handle = QvDoPathchar("10.73.0.2", 10, qv::currentThreadId(), 1);
   ASSERT_NE(handle, 0);

@@ -25,20 +25,6 @@ using namespace qv::test;
 
 constexpr const char* kSilentHost = "10.72.0.2";
 
-// A client and a host that drops every ICMP message it receives.
-struct SilentHost {
-  SilentHost() {
-    client = network.addHost();
-    silent = network.addHost();
-    network.link(client, "10.72.0.1/24", silent, "10.72.0.2/24");
-    network.run(silent,
-                "nft add table inet t && nft add chain inet t in \"{ type filter hook input priority 0; }\" && "
-                "nft add rule inet t in ip protocol icmp drop");
-  }
-  TestNetwork network;
-  std::string client, silent;
-};
-
 void openPingSocketsIn(const std::string& netns) {
   ASSERT_TRUE(shell("ip netns exec " + netns + " sysctl -qw net.ipv4.ping_group_range='0 2147483647'"));
 }
@@ -106,13 +92,7 @@ TEST(PingProbe, ProgressIsTheIntegerShareOfEachRequest) {
 }
 
 TEST(PingProbe, SilentHostGivesOnlyTimeOutsAndFinishes) {
-  if (!isNetnsChild()) {
-    QV_SKIP_WITHOUT_NAMESPACES();
-    SilentHost net;
-    ASSERT_TRUE(net.network.ok()) << net.network.error();
-    runCurrentTestIn(net.client);
-    return;
-  }
+  QV_RUN_BESIDE_SILENT_HOST("10.72.0");
   ASSERT_NE(QvDoPing(kSilentHost, 150, 4, qv::currentThreadId(), 1), 0);
   std::vector<Expected> want;
   for (std::uint32_t n = 1; n <= 4; ++n) {
@@ -126,13 +106,7 @@ TEST(PingProbe, SilentHostGivesOnlyTimeOutsAndFinishes) {
 }
 
 TEST(PingProbe, ForeignPacketEndsTheWaitWithoutReplyOrTimeOut) {
-  if (!isNetnsChild()) {
-    QV_SKIP_WITHOUT_NAMESPACES();
-    SilentHost net;
-    ASSERT_TRUE(net.network.ok()) << net.network.error();
-    runCurrentTestIn(net.client);
-    return;
-  }
+  QV_RUN_BESIDE_SILENT_HOST("10.72.0");
   ASSERT_NE(QvDoPing(kSilentHost, 1000, 2, qv::currentThreadId(), 1), 0);
   expectSequence(messagesUntil(PM_PROGRESS), {{PM_PING_SENT, 1, 0}, {PM_PROGRESS, PROGRESS_PING, 50}});
 
@@ -157,13 +131,7 @@ TEST(PingProbe, ForeignPacketEndsTheWaitWithoutReplyOrTimeOut) {
 }
 
 TEST(PingProbe, CancelWhileWaitingPostsNothingMore) {
-  if (!isNetnsChild()) {
-    QV_SKIP_WITHOUT_NAMESPACES();
-    SilentHost net;
-    ASSERT_TRUE(net.network.ok()) << net.network.error();
-    runCurrentTestIn(net.client);
-    return;
-  }
+  QV_RUN_BESIDE_SILENT_HOST("10.72.0");
   const int handle = QvDoPing(kSilentHost, 5000, 4, qv::currentThreadId(), 1);
   ASSERT_NE(handle, 0);
   expectSequence(messagesUntil(PM_PROGRESS), {{PM_PING_SENT, 1, 0}, {PM_PROGRESS, PROGRESS_PING, 25}});

@@ -32,9 +32,7 @@ struct PortServer {
     client = network.addHost();
     server = network.addHost();
     network.link(client, "10.75.0.1/24", server, "10.75.0.2/24");
-    network.run(server,
-                "nft add table inet t && nft add chain inet t in \"{ type filter hook input priority 0; }\" && "
-                "nft add rule inet t in tcp dport 1755 drop");
+    network.filter(server, "input", "tcp dport 1755 drop");
     if (network.ok()) listener = std::make_unique<NetnsListener>(server, kServer, 80);
   }
   bool ok() const { return network.ok() && listener && listener->ok(); }

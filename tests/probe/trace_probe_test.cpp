@@ -35,16 +35,8 @@ void runInChain(void (*tweak)(RouterChain&), const std::string& user = {}) {
   runCurrentTestIn(chain.client, user);
 }
 
-void silenceRouter2(RouterChain& chain) {
-  chain.network.run(chain.router2,
-                    "nft add table inet t && nft add chain inet t out \"{ type filter hook output priority 0; }\" && "
-                    "nft add rule inet t out icmp type time-exceeded drop");
-}
-
 void countRequestsAtRouter1(RouterChain& chain) {
-  chain.network.run(chain.router1,
-                    "nft add table inet t && nft add chain inet t pre \"{ type filter hook prerouting priority 0; }\" "
-                    "&& nft add rule inet t pre icmp type echo-request counter");
+  chain.network.filter(chain.router1, "prerouting", "icmp type echo-request counter");
 }
 
 void expectThreeHopsToTheDestination() {
@@ -71,7 +63,7 @@ TEST(TraceProbe, AcrossTwoRoutersThroughDatagramSocket) {
 }
 
 TEST(TraceProbe, HopThatNeverAnswersHasMeanAndResponderZero) {
-  if (!isNetnsChild()) return runInChain(silenceRouter2);
+  if (!isNetnsChild()) return runInChain([](RouterChain& chain) { chain.silenceRouter2(); });
   ASSERT_NE(QvDoTracert(RouterChain::kDestination, 3, 200, 30, qv::currentThreadId(), 1), 0);
   expectSequence(messagesUntil(PM_TRACE_DONE), {{PM_TRACE_HOP_START, 1, 0},
                                                 hop(1, RouterChain::kRouter1),
@@ -99,7 +91,7 @@ TEST(TraceProbe, MaxHopsOneReportsOneHopAfterExactlyItsRequests) {
 }
 
 TEST(TraceProbe, CancelBetweenHopsEndsWithDoneZero) {
-  if (!isNetnsChild()) return runInChain(silenceRouter2);
+  if (!isNetnsChild()) return runInChain([](RouterChain& chain) { chain.silenceRouter2(); });
   const int handle = QvDoTracert(RouterChain::kDestination, 3, 2000, 30, qv::currentThreadId(), 1);
   ASSERT_NE(handle, 0);
   expectSequence(messagesUntil(PM_TRACE_HOP_START), {{PM_TRACE_HOP_START, 1, 0}});

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "run_command.h"
+#include "test_network.h"
 
 namespace qv::test {
 
@@ -32,6 +33,13 @@ void runCurrentTestInNetns(const NetnsOptions& options) {
   TestNetns netns(options);
   ASSERT_TRUE(netns.ok()) << netns.error();
   runCurrentTestIn(netns.name());
+}
+
+void runCurrentTestBesideSilentHost(const std::string& subnet) {
+  if (std::string why = TestNetns::unavailableReason(); !why.empty()) GTEST_SKIP() << why;
+  SilentHost net(subnet);
+  ASSERT_TRUE(net.network.ok()) << net.network.error();
+  runCurrentTestIn(net.client);
 }
 
 }  // namespace qv::test

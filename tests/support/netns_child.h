@@ -18,6 +18,8 @@ bool isNetnsChild();
 void runCurrentTestIn(const std::string& netns, const std::string& user = {});
 // Makes a namespace with the options first.
 void runCurrentTestInNetns(const NetnsOptions& options);
+// Runs it in the client of a fresh SilentHost (test_network.h) on the subnet.
+void runCurrentTestBesideSilentHost(const std::string& subnet);
 
 }  // namespace qv::test
 
@@ -27,6 +29,14 @@ void runCurrentTestInNetns(const NetnsOptions& options);
       ::qv::test::runCurrentTestInNetns(options);      \
       return;                                          \
     }                                                  \
+  } while (0)
+
+#define QV_RUN_BESIDE_SILENT_HOST(subnet)                \
+  do {                                                   \
+    if (!::qv::test::isNetnsChild()) {                   \
+      ::qv::test::runCurrentTestBesideSilentHost(subnet); \
+      return;                                            \
+    }                                                    \
   } while (0)
 
 // Skips the test where namespaces cannot be made (not root, no iproute2).

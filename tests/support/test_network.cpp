@@ -49,6 +49,11 @@ std::string TestNetwork::output(const std::string& host, const std::string& comm
   return out;
 }
 
+void TestNetwork::filter(const std::string& host, const std::string& hook, const std::string& rule) {
+  run(host, "nft add table inet qvtest && nft add chain inet qvtest " + hook + " \"{ type filter hook " + hook +
+                " priority 0; }\" && nft add rule inet qvtest " + hook + " " + rule);
+}
+
 std::vector<std::string> TestNetwork::command(const std::string& host, const std::vector<std::string>& argv) const {
   std::vector<std::string> full = {"ip", "netns", "exec", host};
   full.insert(full.end(), argv.begin(), argv.end());
@@ -81,5 +86,14 @@ RouterChain::RouterChain() {
   for (const auto& router : {router1, router2})
     network.run(router, "sysctl -qw net.ipv4.ip_forward=1 net.ipv4.icmp_ratelimit=0");
 }
+
+SilentHost::SilentHost(const std::string& subnet) {
+  client = network.addHost();
+  silent = network.addHost();
+  network.link(client, subnet + ".1/24", silent, subnet + ".2/24");
+  network.filter(silent, "input", "ip protocol icmp drop");
+}
+
+void RouterChain::silenceRouter2() { network.filter(router2, "output", "icmp type time-exceeded drop"); }
 
 }  // namespace qv::test

@@ -20,6 +20,8 @@ class TestNetwork {
   // A shell command run inside a host; its output when it succeeded.
   void run(const std::string& host, const std::string& command);
   std::string output(const std::string& host, const std::string& command);
+  // An nftables rule on one of a host's filter hooks ("input", "output", "prerouting").
+  void filter(const std::string& host, const std::string& hook, const std::string& rule);
 
   bool ok() const { return error_.empty(); }
   const std::string& error() const { return error_; }
@@ -42,8 +44,18 @@ struct RouterChain {
   static constexpr const char* kDestination = "10.71.3.2";
 
   RouterChain();
+  // Router 2 forwards but never sends time-exceeded messages: a hop that does not answer.
+  void silenceRouter2();
   TestNetwork network;
   std::string client, router1, router2, destination;
+};
+
+// A client and, on one link with it (subnet "10.72.0" gives .1 and .2), a host that drops
+// every ICMP message it receives.
+struct SilentHost {
+  explicit SilentHost(const std::string& subnet);
+  TestNetwork network;
+  std::string client, silent;
 };
 
 }  // namespace qv::test
