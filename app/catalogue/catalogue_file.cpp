@@ -1,0 +1,155 @@
+#include "catalogue_file.h"
+
+#include <arpa/inet.h>
+
+#include <cctype>
+#include <climits>
+
+namespace qv::catalogue {
+namespace {
+
+struct Flag {
+  const char* attribute;
+  std::uint32_t bit;
+};
+constexpr Flag kFormatFlags[] = {{"flash", CHK_DTYPE_FLASH}, {"qt", CHK_DTYPE_QT}, {"real", CHK_DTYPE_RM},
+                                 {"winmedia", CHK_DTYPE_WM}};
+constexpr Flag kCheckFlags[] = {{"chk_flash", CHK_DTYPE_FLASH}, {"chk_qt", CHK_DTYPE_QT}, {"chk_real", CHK_DTYPE_RM},
+                                {"chk_winmedia", CHK_DTYPE_WM}};
+
+// Only the exact text "1" sets a flag.
+bool isSet(const std::string& text) { return text == "1"; }
+const char* flagText(bool set) { return set ? "1" : "0"; }
+
+std::string dotted(std::uint32_t networkOrder) {
+  in_addr address{};
+  address.s_addr = networkOrder;
+  char text[INET_ADDRSTRLEN] = {};
+  inet_ntop(AF_INET, &address, text, sizeof text);
+  return text;
+}
+
+}  // namespace
+
+std::int32_t leadingInteger(std::string_view text, std::int32_t fallback) {
+  std::size_t i = 0;
+  while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  if (i >= text.size() || !std::isdigit(static_cast<unsigned char>(text[i]))) return fallback;
+  long long value = 0;
+  for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i) {
+    value = value * 10 + (text[i] - '0');
+    if (value > static_cast<long long>(INT_MAX) + 1) value = static_cast<long long>(INT_MAX) + 1;  // saturate
+  }
+  if (negative) value = -value;
+  if (value > INT_MAX) value = INT_MAX;
+  return static_cast<std::int32_t>(value);
+}
+
+bool CatalogueFile::open(const std::filesystem::path& path) { return takeDocument(xml::Document::loadFile(path)); }
+
+bool CatalogueFile::openText(std::string_view text) { return takeDocument(xml::Document::loadText(text)); }
+
+bool CatalogueFile::takeDocument(std::unique_ptr<xml::Document> document) {
+  document_ = std::move(document);
+  root_ = current_ = xml::Node();
+  bandwidth_ = kDefaultBandwidth;
+  if (!document_) return false;
+  root_ = document_->selectRoot("root");
+  if (!root_) return false;
+  const auto bandwidth = root_.attribute("bandwidth");
+  if (!bandwidth) return false;  // the providers can still be read
+  bandwidth_ = leadingInteger(*bandwidth, kDefaultBandwidth);
+  return true;
+}
+
+bool CatalogueFile::readFirst(CatalogueEntry& entry) {
+  current_ = root_ ? root_.selectChild("provider") : xml::Node();
+  return current_ && readCurrent(entry);
+}
+
+bool CatalogueFile::readNext(CatalogueEntry& entry) {
+  if (!current_) return false;
+  current_ = current_.nextSibling();  // whatever its name or kind
+  return current_ && readCurrent(entry);
+}
+
+bool CatalogueFile::readCurrent(CatalogueEntry& entry) {
+  if (!current_.hasAttributeMap()) {  // text or comment: the walk ends
+    current_ = xml::Node();
+    return false;
+  }
+  CatalogueEntry read;
+  const auto take = [&](const char* name, std::string& into) {
+    auto value = current_.attribute(name);
+    if (!value) return false;
+    into = std::move(*value);
+    return true;
+  };
+  std::string text;
+  if (!take("name", read.name) || !take("ip", read.host)) return false;
+  for (const Flag& f : kFormatFlags) {
+    if (!take(f.attribute, text)) return false;
+    if (isSet(text)) read.formats |= f.bit;
+  }
+  for (const Flag& f : kCheckFlags) {
+    if (!take(f.attribute, text)) return false;
+    // A chosen format that the provider does not offer is not chosen.
+    if (isSet(text) && (read.formats & f.bit)) read.checks |= f.bit;
+  }
+  if (!take("chk_self", text)) return false;
+  if (isSet(text)) read.checks |= CHK_SELF;
+  if (!take("editable", text)) return false;
+  read.editable = isSet(text);
+  entry = std::move(read);
+  return true;
+}
+
+bool CatalogueFile::save(const std::filesystem::path& path, const ProviderCatalogue& catalogue) {
+  auto document = xml::Document::loadText("<root bandwidth=\"" + std::to_string(catalogue.bandwidth()) + "\"></root>");
+  if (!document) return false;
+  xml::Node root = document->selectRoot("root");
+  if (!root) return false;
+  for (const auto& p : catalogue.providers()) {
+    xml::Node element = document->createElement("provider");
+    if (!element) return false;
+    bool ok = element.addAttribute("name", p->name) &&
+              element.addAttribute("ip", !p->host.empty() ? p->host : dotted(p->address));
+    for (const Flag& f : kFormatFlags) ok = ok && element.addAttribute(f.attribute, flagText(p->formats & f.bit));
+    // Written from their own bits: the reader's masking by the formats is not applied here.
+    for (const Flag& f : kCheckFlags) ok = ok && element.addAttribute(f.attribute, flagText(p->checks & f.bit));
+    ok = ok && element.addAttribute("chk_self", flagText(p->checks & CHK_SELF)) &&
+         element.addAttribute("editable", flagText(p->editable));
+    if (!ok || !root.appendChild(element)) return false;
+  }
+  return document->save(path);
+}
+
+bool loadCatalogue(ProviderCatalogue& catalogue, const std::filesystem::path& path) {
+  CatalogueFile file;
+  const bool opened = file.open(path);
+  std::lock_guard lock(catalogue);
+  catalogue.setBandwidth(file.bandwidth());
+  CatalogueEntry entry;
+  for (bool more = file.readFirst(entry); more; more = file.readNext(entry)) {
+    Provider& p = catalogue.addBack();
+    p.name = entry.name;
+    p.host = entry.host;
+    p.formats = entry.formats;
+    p.checks = entry.checks;
+    p.editable = entry.editable;
+  }
+  return opened;
+}
+
+bool saveCatalogue(ProviderCatalogue& catalogue, const std::filesystem::path& path) {
+  {
+    std::lock_guard lock(catalogue);
+    catalogue.removeDerived();
+  }
+  CatalogueFile file;
+  return file.save(path, catalogue);
+}
+
+}  // namespace qv::catalogue
