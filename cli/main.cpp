@@ -23,6 +23,7 @@ constexpr Command kCommands[] = {
     {"trace", "trace the route to a host hop by hop", runTrace},
     {"pathchar", "estimate the bandwidth of the path to a host", runPathchar},
     {"ports", "try TCP connections to ports of a host", runPorts},
+    {"providers", "list or change the catalogue of providers", runProviders},
 };
 
 void printHelp(std::ostream& out) {

@@ -1,0 +1,27 @@
+// Checking a provider's name and host as a user types them (the add and edit forms, and
+// `quorvane-cli providers add`): the same rules and the same messages everywhere.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace qv::catalogue {
+
+struct ProviderInput {
+  std::string error;          // the message to show; empty when the input is good
+  std::string name;           // trimmed of blanks
+  std::string host;           // the DNS name, or empty when an address was given
+  std::uint32_t address = 0;  // the dotted address, network byte order, or 0
+};
+
+// Removes blanks (spaces only, not tabs) from both ends.
+std::string_view trimBlanks(std::string_view text);
+
+ProviderInput checkProviderInput(std::string_view name, std::string_view dnsOrAddress);
+
+inline constexpr const char* kEnterValidName = "Enter valid provider's name.";
+inline constexpr const char* kNoDoubleQuotes = "Provider's name cannot contain double quotes.";
+inline constexpr const char* kEnterValidHost = "Enter valid provider's DNS or IP";
+
+}  // namespace qv::catalogue
