@@ -7,13 +7,20 @@
 //   }
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "test_netns.h"
 
 namespace qv::test {
 
 bool isNetnsChild();
 
-// The parent's side: runs the current test again in an existing namespace (as `user` when it is
+// The parent's side: runs the current test again as a child behind `prefix` (a command that
+// runs the rest of its arguments, such as "unshare --mount --"), and turns the child's result
+// into this test's.
+void runCurrentTestBehind(const std::vector<std::string>& prefix);
+// Runs the current test again in an existing namespace (as `user` when it is
 // given, e.g. "nobody"), and turns the child's result into this test's.
 void runCurrentTestIn(const std::string& netns, const std::string& user = {});
 // Makes a namespace with the options first.

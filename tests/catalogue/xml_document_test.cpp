@@ -1,0 +1,202 @@
+// The XML component reads untrusted text: nothing it parses may make it read a file, reach the
+// network or blow up; and a failed save leaves the old file as it was.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/mount.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "catalogue/catalogue_file.h"
+#include "catalogue/xml_document.h"
+#include "netns_child.h"
+#include "temp_folder.h"
+
+namespace {
+
+using namespace qv;
+using qv::test::TempFolder;
+
+const std::string kProvider =
+    "<provider name=\"a\" ip=\"h\" flash=\"1\" qt=\"0\" real=\"0\" winmedia=\"0\" chk_flash=\"1\" chk_qt=\"0\" "
+    "chk_real=\"0\" chk_winmedia=\"0\" chk_self=\"1\" editable=\"1\"/>";
+
+std::string readFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+// A loopback listener that tells whether anybody connected to it. It hangs up on every caller
+// at once, so that a parser that does go there fails instead of waiting for an answer.
+class Witness {
+ public:
+  Witness() {
+    fd_ = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    bind(fd_, reinterpret_cast<sockaddr*>(&address), length);
+    listen(fd_, 4);
+    getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length);
+    port_ = ntohs(address.sin_port);
+    thread_ = std::thread([this] {
+      for (;;) {
+        const int peer = accept(fd_, nullptr, nullptr);
+        if (peer < 0) return;
+        ++callers_;
+        close(peer);
+      }
+    });
+  }
+  ~Witness() {
+    shutdown(fd_, SHUT_RDWR);
+    thread_.join();
+    close(fd_);
+  }
+  int port() const { return port_; }
+  bool someoneCame() const { return callers_ != 0; }
+
+ private:
+  int fd_ = -1;
+  int port_ = 0;
+  std::atomic<int> callers_{0};
+  std::thread thread_;
+};
+
+TEST(XmlDocument, ExternalEntitiesAndDtdsAreNeverFetched) {
+  TempFolder folder;
+  const auto secret = folder.path() / "secret.txt";
+  std::ofstream(secret) << "TOP-SECRET-CONTENT";
+  Witness witness;
+  const std::string url = "http://127.0.0.1:" + std::to_string(witness.port());
+  const struct {
+    const char* what;
+    std::string text;
+  } cases[] = {
+      {"a general entity naming a local file",
+       "<!DOCTYPE root [<!ENTITY secret SYSTEM \"file://" + secret.string() + "\">]>"
+       "<root bandwidth=\"5\">&secret;" + kProvider + "</root>"},
+      {"an external DTD at a network address", "<!DOCTYPE root SYSTEM \"" + url + "/x.dtd\"><root bandwidth=\"5\">" +
+                                                    kProvider + "</root>"},
+      {"a parameter entity at a network address",
+       "<!DOCTYPE root [<!ENTITY % remote SYSTEM \"" + url + "/p.ent\"> %remote;]><root bandwidth=\"5\">" + kProvider +
+           "</root>"},
+      {"a parameter entity naming a local file",
+       "<!DOCTYPE root [<!ENTITY % local SYSTEM \"" + secret.string() + "\"> %local;]><root bandwidth=\"5\">" +
+           kProvider + "</root>"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::ofstream(folder.path() / "data.xml") << c.text;
+    catalogue::ProviderCatalogue loaded;
+    catalogue::loadCatalogue(loaded, folder.path() / "data.xml");
+    // The file is valid as far as it goes, so it loads; the outside resource is not read.
+    EXPECT_EQ(loaded.bandwidth(), 5);
+    ASSERT_EQ(loaded.size(), 1u);
+    EXPECT_EQ(loaded.providers().front()->name, "a");
+    auto document = xml::Document::loadFile(folder.path() / "data.xml");
+    ASSERT_TRUE(document);
+    EXPECT_EQ(document->toText().find("TOP-SECRET"), std::string::npos);
+    EXPECT_EQ(document->root().text().find("TOP-SECRET"), std::string::npos);
+    EXPECT_FALSE(witness.someoneCame()) << "the parser went to the network";
+  }
+}
+
+TEST(XmlDocument, EntityExpansionBombFailsQuickly) {
+  std::string bomb = "<!DOCTYPE root [<!ENTITY a \"aaaaaaaaaa\">";
+  std::string previous = "a";
+  for (char name = 'b'; name <= 'k'; ++name) {
+    const std::string ref = "&" + previous + ";";
+    std::string body;
+    for (int i = 0; i < 10; ++i) body += ref;
+    bomb += std::string("<!ENTITY ") + name + " \"" + body + "\">";
+    previous = std::string(1, name);
+  }
+  bomb += "]><root bandwidth=\"5\">&k;</root>";
+  const auto start = std::chrono::steady_clock::now();
+  auto document = xml::Document::loadText(bomb);
+  if (document) {
+    EXPECT_LT(document->root().text().size(), 1000u) << "entities were substituted";
+  }
+  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 5.0);
+}
+
+TEST(XmlDocument, AttributesKeepTheirOrderAndValuesAreEscaped) {
+  auto document = xml::Document::loadText("<root></root>");
+  ASSERT_TRUE(document);
+  xml::Node element = document->createElement("p");
+  ASSERT_TRUE(element.addAttribute("z", "<&\">"));
+  ASSERT_TRUE(element.addAttribute("a", "2"));
+  ASSERT_TRUE(document->root().appendChild(element));
+  EXPECT_EQ(document->toText(), "<root><p z=\"&lt;&amp;&quot;&gt;\" a=\"2\"/></root>\n");
+  EXPECT_EQ(document->root().selectChild("p").attribute("z"), "<&\">");
+  EXPECT_FALSE(document->root().selectChild("p").attribute("Z")) << "look-up is case-sensitive";
+  EXPECT_FALSE(xml::Document::loadText("<root><unclosed></root>"));
+  EXPECT_FALSE(xml::Document::loadFile("/nonexistent/file.xml"));
+}
+
+TEST(XmlDocument, StylesheetMayNotReadFiles) {
+  TempFolder folder;
+  const auto secret = folder.path() / "secret.xml";
+  std::ofstream(secret) << "<s>TOP-SECRET-CONTENT</s>";
+  auto sheet = xml::Stylesheet::fromText(
+      "<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">"
+      "<xsl:output method=\"text\"/><xsl:template match=\"/\">[<xsl:value-of select=\"document('" +
+      secret.string() + "')\"/>]</xsl:template></xsl:stylesheet>");
+  ASSERT_TRUE(sheet);
+  auto input = xml::Document::loadText("<x/>");
+  const auto result = sheet->apply(*input);
+  EXPECT_TRUE(!result || result->find("TOP-SECRET") == std::string::npos);
+
+  auto plain = xml::Stylesheet::fromText(
+      "<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">"
+      "<xsl:output method=\"text\"/><xsl:template match=\"/\">n=<xsl:value-of select=\"count(//x)\"/>"
+      "</xsl:template></xsl:stylesheet>");
+  ASSERT_TRUE(plain);
+  EXPECT_EQ(plain->apply(*input), "n=1");
+}
+
+TEST(XmlDocument, SaveThatRunsOutOfSpaceLeavesTheOldFileByteForByte) {
+  // A small file system of our own, filled up, in a mount namespace of this test alone.
+  if (!test::isNetnsChild()) {
+    if (geteuid() != 0) GTEST_SKIP() << "mounting a file system needs root";
+    test::runCurrentTestBehind({"unshare", "--mount", "--propagation", "private", "--"});
+    return;
+  }
+  TempFolder folder;
+  ASSERT_EQ(mount("qvtest", folder.path().c_str(), "tmpfs", 0, "size=64k"), 0) << std::strerror(errno);
+  const auto path = folder.path() / "data.xml";
+  const std::string old = "<root bandwidth=\"77\">" + kProvider + "</root>";
+  std::ofstream(path) << old;
+  {
+    std::ofstream filler(folder.path() / "filler", std::ios::binary);
+    const std::string block(1024, 'x');
+    for (int i = 0; i < 128 && filler; ++i) filler << block;
+  }
+  catalogue::ProviderCatalogue big;
+  for (int i = 0; i < 200; ++i) {
+    catalogue::Provider& p = big.addBack();
+    p.name = "provider number " + std::to_string(i);
+    p.host = "host" + std::to_string(i) + ".example.org";
+  }
+  EXPECT_FALSE(catalogue::saveCatalogue(big, path));
+  EXPECT_EQ(readFile(path), old);
+  std::size_t entries = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(folder.path())) ++entries;
+  EXPECT_EQ(entries, 2u) << "the half-written file was left behind";
+  umount(folder.path().c_str());
+}
+
+}  // namespace

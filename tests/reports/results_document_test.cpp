@@ -1,0 +1,241 @@
+// The results document of one record, compared whole: every attribute, its value and its place.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "catalogue/provider.h"
+#include "catalogue/xml_document.h"
+#include "qvapi.h"
+#include "reports/results_document.h"
+
+namespace {
+
+using namespace qv::engine;
+using namespace qv::catalogue;
+using qv::reports::buildResultsDocument;
+
+constexpr int O = PORT_OPEN, C = PORT_CLOSED, T = PORT_NO_ANSWER;
+
+// A provider with a known address, tested for the usual 128 kbit/s.
+TestJob record() {
+  TestJob job;
+  job.displayName = "Example";
+  job.ipText = "192.0.2.10";
+  job.requiredBandwidth = 128;
+  job.checks = CHK_SELF | CHK_DTYPE_FLASH;
+  return job;
+}
+
+// Every stage ran to its end: one echo reply, a one-hop route, bandwidth to spare, 1935 open.
+TestJob finished() {
+  TestJob job = record();
+  job.pingStatus = job.traceStatus = job.bandwidthStatus = job.portsStatus = RES_OK;
+  job.addEchoTime(15);
+  job.beginHop(1);
+  job.setHop(1, 15, "192.0.2.10");
+  job.measuredBandwidth = 256;
+  job.addPort(1935, kProtocolTcp, O);
+  return job;
+}
+
+std::string build(TestJob job) {
+  auto document = qv::xml::Document::create();
+  if (!document || !buildResultsDocument(job, *document)) return "(no document)";
+  std::string text = document->toText();
+  if (!text.empty() && text.back() == '\n') text.pop_back();
+  return text;
+}
+
+const std::string kFinishedRoute =
+    R"(<ping send="4" recv="1" lost="3" avg="15" status="OK"/>)"
+    R"(<traceroute hop="1" ms="15" ip="192.0.2.10" status="OK"/>)";
+
+TEST(ResultsDocument, IsWhatTheRecordHolds) {
+  const struct {
+    const char* what;
+    std::function<TestJob()> job;
+    std::string document;
+  } cases[] = {
+      {"cancelled while the name was resolved",
+       [] {
+         TestJob job = record();
+         job.ipText.clear();
+         job.hostName = job.displayName = "streams.example";
+         job.needsResolve = true;
+         job.pingStatus = RES_CANCELLED;
+         return job;
+       },
+       R"(<root aband="0" rband="128" ip="no result" ipname="streams.example" success="uncompleted" pingtestres="cancel")"
+       R"( tracerttestres="undone" patchartestres="undone" portstestres="undone" formatstestres="undone"/>)"},
+
+      {"four requests, replies of 10, 20 and 31 ms",
+       [] {
+         TestJob job = record();
+         job.pingStatus = RES_OK;
+         for (int ms : {10, 20, 31}) job.addEchoTime(ms);
+         return job;
+       },
+       R"(<root aband="0" rband="128" ip="192.0.2.10" ipname="Example" success="uncompleted" pingtestres="ok")"
+       R"( pinglogres="ok" tracerttestres="undone" patchartestres="undone" portstestres="undone")"
+       R"( formatstestres="undone"><ping send="4" recv="3" lost="1" avg="20" status="OK"/></root>)"},
+
+      {"echo test without a reply",
+       [] {
+         TestJob job = record();
+         job.pingStatus = RES_OK;
+         return job;
+       },
+       R"(<root aband="0" rband="128" ip="192.0.2.10" ipname="Example" success="uncompleted" pingtestres="ok")"
+       R"( pinglogres="failed" tracerttestres="undone" patchartestres="undone" portstestres="undone")"
+       R"( formatstestres="undone"><ping send="4" recv="0" lost="4" avg="0" status="Failed"/></root>)"},
+
+      {"a router that never answered, then the estimate failed",
+       [] {
+         TestJob job = record();
+         job.traceStatus = RES_OK;
+         for (int hop : {1, 2, 3}) job.beginHop(hop);
+         job.setHop(1, 12, "10.0.0.1");
+         job.setHop(3, 30, "192.0.2.10");
+         job.bandwidthStatus = RES_FAIL;
+         return job;
+       },
+       R"(<root aband="0" rband="128" ip="192.0.2.10" ipname="Example" success="uncompleted" pingtestres="undone")"
+       R"( tracerttestres="ok" patchartestres="failed" portstestres="undone" formatstestres="undone">)"
+       R"(<traceroute hop="1" ms="12" ip="10.0.0.1" status="OK"/>)"
+       R"(<traceroute hop="2" ms="Undefined" ip="Undefined" status="OK"/>)"
+       R"(<traceroute hop="3" ms="30" ip="192.0.2.10" status="OK"/></root>)"},
+
+      {"100 kbit/s against 128, Flash MX available",
+       [] {
+         TestJob job = finished();
+         job.measuredBandwidth = 100;
+         return job;
+       },
+       R"(<root aband="100" rband="128" ip="192.0.2.10" ipname="Example" success="failed" formatres="ok")"
+       R"( pingtestres="ok" pinglogres="ok" tracerttestres="ok" patchartestres="ok" step2res="failed")"
+       R"( portstestres="ok" portlogres="ok" formatstestres="ok" formatslog="ok">)" +
+           kFinishedRoute +
+           R"(<pathchar hop="1" band="100" ip="192.0.2.10" rband="128" status="Failed"/>)"
+           R"(<port state="Opened" number="1935" name="Flash Server MX: Communication port" type="TCP"/>)"
+           R"(<format name="Flash MX" avail="Available" status="OK" criteria="1935 port is Opened"/></root>)"},
+
+      {"no format chosen, 80 open, bandwidth short",
+       [] {
+         TestJob job = finished();
+         job.checks = CHK_SELF;
+         job.measuredBandwidth = 100;
+         job.ports.clear();
+         job.addPort(80, kProtocolTcp, O);
+         return job;
+       },
+       R"(<root aband="100" rband="128" ip="192.0.2.10" ipname="Example" success="ok" formatres="tcponlyok")"
+       R"( pingtestres="ok" pinglogres="ok" tracerttestres="ok" patchartestres="ok" step2res="failed")"
+       R"( portstestres="ok" portlogres="ok" formatstestres="ok" formatslog="nores">)" +
+           kFinishedRoute +
+           R"(<pathchar hop="1" band="100" ip="192.0.2.10" rband="128" status="Failed"/>)"
+           R"(<port state="Opened" number="80" name="World Wide Web HTTP" type="TCP"/></root>)"},
+
+      {"no format chosen, 80 closed",
+       [] {
+         TestJob job = finished();
+         job.checks = CHK_SELF;
+         job.ports.clear();
+         job.addPort(80, kProtocolTcp, C);
+         return job;
+       },
+       R"(<root aband="256" rband="128" ip="192.0.2.10" ipname="Example" success="failed" formatres="tcponlyfail")"
+       R"( pingtestres="ok" pinglogres="ok" tracerttestres="ok" patchartestres="ok" step2res="ok")"
+       R"( portstestres="ok" portlogres="failed" formatstestres="ok" formatslog="nores">)" +
+           kFinishedRoute +
+           R"(<pathchar hop="1" band="256" ip="192.0.2.10" rband="128" status="OK"/>)"
+           R"(<port state="Closed" number="80" name="World Wide Web HTTP" type="TCP"/></root>)"},
+
+      {"port stage failed after a result",
+       [] {
+         TestJob job = finished();
+         job.portsStatus = RES_FAIL;
+         return job;
+       },
+       R"(<root aband="256" rband="128" ip="192.0.2.10" ipname="Example" success="uncompleted")"
+       R"( pingtestres="ok" pinglogres="ok" tracerttestres="ok" patchartestres="ok" step2res="ok")"
+       R"( portstestres="failed" formatstestres="undone">)" +
+           kFinishedRoute + R"(<pathchar hop="1" band="256" ip="192.0.2.10" rband="128" status="OK"/></root>)"},
+
+      {"every format chosen, none available",
+       [] {
+         TestJob job = finished();
+         job.checks = CHK_SELF | kAllFormats;
+         job.ports.clear();
+         for (int port : {80, 554, 1755, 1935, 6060, 7070}) job.addPort(port, kProtocolTcp, T);
+         return job;
+       },
+       R"(<root aband="256" rband="128" ip="192.0.2.10" ipname="Example" success="failed" formatres="failed")"
+       R"( pingtestres="ok" pinglogres="ok" tracerttestres="ok" patchartestres="ok" step2res="ok")"
+       R"( portstestres="ok" portlogres="failed" formatstestres="ok" formatslog="failed">)" +
+           kFinishedRoute +
+           R"(<pathchar hop="1" band="256" ip="192.0.2.10" rband="128" status="OK"/>)"
+           R"(<port state="Timeout" number="80" name="World Wide Web HTTP" type="TCP"/>)"
+           R"(<port state="Timeout" number="554" name="Real Time Streaming: Control Protocol port" type="TCP"/>)"
+           R"(<port state="Timeout" number="1755" name="MS-Streaming: Communication port" type="TCP"/>)"
+           R"(<port state="Timeout" number="1935" name="Flash Server MX: Communication port" type="TCP"/>)"
+           R"(<port state="Timeout" number="6060" name="QT Streaming: Communication port" type="TCP"/>)"
+           R"(<port state="Timeout" number="7070" name="Real Media Streaming: Communication port" type="TCP"/>)"
+           R"(<format name="Flash MX" avail="Not available" status="Failed" criteria="1935 port is Opened"/>)"
+           R"(<format name="Quicktime" avail="Not available" status="Failed" criteria="554 and 7070 or 80 port is Opened"/>)"
+           R"(<format name="Real media" avail="Not available" status="Failed" criteria="554 or 6060 and 7070 port is Opened"/>)"
+           R"(<format name="WMedia" avail="Not available" status="Failed" criteria="1755 port is Opened"/></root>)"},
+
+      {"two formats of four, in arrival order, an unnamed and a UDP port",
+       [] {
+         TestJob job = finished();
+         job.checks = CHK_SELF | CHK_DTYPE_WM | CHK_DTYPE_QT;
+         job.ports.clear();
+         job.addPort(7070, kProtocolTcp, O);
+         job.addPort(554, kProtocolTcp, O);
+         job.addPort(8080, kProtocolTcp, C);
+         job.addPort(554, kProtocolUdp, O);
+         return job;
+       },
+       R"(<root aband="256" rband="128" ip="192.0.2.10" ipname="Example" success="ok" formatres="ok")"
+       R"( pingtestres="ok" pinglogres="ok" tracerttestres="ok" patchartestres="ok" step2res="ok")"
+       R"( portstestres="ok" portlogres="ok" formatstestres="ok" formatslog="ok">)" +
+           kFinishedRoute +
+           R"(<pathchar hop="1" band="256" ip="192.0.2.10" rband="128" status="OK"/>)"
+           R"(<port state="Opened" number="7070" name="Real Media Streaming: Communication port" type="TCP"/>)"
+           R"(<port state="Opened" number="554" name="Real Time Streaming: Control Protocol port" type="TCP"/>)"
+           R"(<port state="Closed" number="8080" name="" type="TCP"/>)"
+           R"(<port state="Opened" number="554" name="" type="UDP"/>)"
+           R"(<format name="Quicktime" avail="Available" status="OK" criteria="554 and 7070 or 80 port is Opened"/>)"
+           R"(<format name="WMedia" avail="Not available" status="Failed" criteria="1755 port is Opened"/></root>)"},
+
+      {"a name with quotes, an ampersand and angle brackets",
+       [] {
+         TestJob job = record();
+         job.displayName = R"(Tom's "Best" <b>Streams</b> & Co)";
+         return job;
+       },
+       R"(<root aband="0" rband="128" ip="192.0.2.10" ipname="Tom's &quot;Best&quot; &lt;b&gt;Streams&lt;/b&gt; &amp; Co")"
+       R"( success="uncompleted" pingtestres="undone" tracerttestres="undone" patchartestres="undone")"
+       R"( portstestres="undone" formatstestres="undone"/>)"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(build(c.job()), c.document) << c.what;
+}
+
+TEST(ResultsDocument, StoresTheTcpPortNamesInTheRecord) {
+  TestJob job = record();
+  job.tcpPortNames[80] = "something else";
+  auto document = qv::xml::Document::create();
+  ASSERT_TRUE(buildResultsDocument(job, *document));
+  EXPECT_EQ(job.tcpPortNames, (std::map<std::int32_t, std::string>{
+                                  {80, "World Wide Web HTTP"},
+                                  {554, "Real Time Streaming: Control Protocol port"},
+                                  {1755, "MS-Streaming: Communication port"},
+                                  {1935, "Flash Server MX: Communication port"},
+                                  {6060, "QT Streaming: Communication port"},
+                                  {7070, "Real Media Streaming: Communication port"},
+                              }));
+  EXPECT_TRUE(job.udpPortNames.empty());
+}
+
+}  // namespace
