@@ -36,11 +36,14 @@ void initialiseOnce() {
   });
 }
 
-constexpr int kParseOptions = XML_PARSE_NONET | XML_PARSE_NOBLANKS | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
+constexpr int kParseOptions = XML_PARSE_NONET | XML_PARSE_NOBLANKS | XML_PARSE_COMPACT | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
 
 const xmlChar* x(const std::string& s) { return reinterpret_cast<const xmlChar*>(s.c_str()); }
 
 std::string fromXml(const xmlChar* text) { return text ? reinterpret_cast<const char*>(text) : std::string(); }
+std::string_view fromXmlView(const xmlChar* text) {
+  return text ? std::string_view(reinterpret_cast<const char*>(text)) : std::string_view();
+}
 
 }  // namespace
 
@@ -59,13 +62,17 @@ Node Node::nextSibling() const { return node_ ? Node(node_->next) : Node(); }
 
 std::optional<std::string> Node::attribute(std::string_view name) const {
   if (!isElement()) return std::nullopt;
-  const std::string key(name);
-  xmlAttr* attr = xmlHasProp(node_, x(key));
-  if (attr == nullptr) return std::nullopt;
-  xmlChar* value = xmlNodeGetContent(reinterpret_cast<xmlNode*>(attr));
-  std::string result = fromXml(value);
-  xmlFree(value);
-  return result;
+  for (xmlAttr* attr = node_->properties; attr; attr = attr->next) {
+    if (fromXmlView(attr->name) != name) continue;
+    // The usual value is one text node: read it where it lies.
+    if (attr->children && !attr->children->next && attr->children->type == XML_TEXT_NODE)
+      return fromXml(attr->children->content);
+    xmlChar* value = xmlNodeGetContent(reinterpret_cast<xmlNode*>(attr));
+    std::string result = fromXml(value);
+    xmlFree(value);
+    return result;
+  }
+  return std::nullopt;
 }
 
 std::string Node::text() const {
