@@ -213,6 +213,13 @@ bool ThreadRecord::retrieve(Message& out, bool remove, int timeoutMs) {
       out = *timer;
       return true;
     }
+    // A look without waiting still clears a stale wake-up, so that a loop that waits on
+    // messageQueueFd() elsewhere is not woken again and again by it.
+    if (timeoutMs == 0 && !justPolled) {
+      pollOnce(0);
+      justPolled = true;
+      continue;
+    }
     int wait = -1;
     if (timeoutMs >= 0) {
       const std::uint64_t elapsed = now - start;
