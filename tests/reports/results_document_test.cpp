@@ -8,36 +8,18 @@
 #include "catalogue/xml_document.h"
 #include "qvapi.h"
 #include "reports/results_document.h"
+#include "sample_records.h"
 
 namespace {
 
 using namespace qv::engine;
 using namespace qv::catalogue;
 using qv::reports::buildResultsDocument;
+using qv::test::finishedRecord;
+using qv::test::sampleRecord;
 
 constexpr int O = PORT_OPEN, C = PORT_CLOSED, T = PORT_NO_ANSWER;
 
-// A provider with a known address, tested for the usual 128 kbit/s.
-TestJob record() {
-  TestJob job;
-  job.displayName = "Example";
-  job.ipText = "192.0.2.10";
-  job.requiredBandwidth = 128;
-  job.checks = CHK_SELF | CHK_DTYPE_FLASH;
-  return job;
-}
-
-// Every stage ran to its end: one echo reply, a one-hop route, bandwidth to spare, 1935 open.
-TestJob finished() {
-  TestJob job = record();
-  job.pingStatus = job.traceStatus = job.bandwidthStatus = job.portsStatus = RES_OK;
-  job.addEchoTime(15);
-  job.beginHop(1);
-  job.setHop(1, 15, "192.0.2.10");
-  job.measuredBandwidth = 256;
-  job.addPort(1935, kProtocolTcp, O);
-  return job;
-}
 
 std::string build(TestJob job) {
   auto document = qv::xml::Document::create();
@@ -59,7 +41,7 @@ TEST(ResultsDocument, IsWhatTheRecordHolds) {
   } cases[] = {
       {"cancelled while the name was resolved",
        [] {
-         TestJob job = record();
+         TestJob job = sampleRecord();
          job.ipText.clear();
          job.hostName = job.displayName = "streams.example";
          job.needsResolve = true;
@@ -71,7 +53,7 @@ TEST(ResultsDocument, IsWhatTheRecordHolds) {
 
       {"four requests, replies of 10, 20 and 31 ms",
        [] {
-         TestJob job = record();
+         TestJob job = sampleRecord();
          job.pingStatus = RES_OK;
          for (int ms : {10, 20, 31}) job.addEchoTime(ms);
          return job;
@@ -82,7 +64,7 @@ TEST(ResultsDocument, IsWhatTheRecordHolds) {
 
       {"echo test without a reply",
        [] {
-         TestJob job = record();
+         TestJob job = sampleRecord();
          job.pingStatus = RES_OK;
          return job;
        },
@@ -92,7 +74,7 @@ TEST(ResultsDocument, IsWhatTheRecordHolds) {
 
       {"a router that never answered, then the estimate failed",
        [] {
-         TestJob job = record();
+         TestJob job = sampleRecord();
          job.traceStatus = RES_OK;
          for (int hop : {1, 2, 3}) job.beginHop(hop);
          job.setHop(1, 12, "10.0.0.1");
@@ -108,7 +90,7 @@ TEST(ResultsDocument, IsWhatTheRecordHolds) {
 
       {"100 kbit/s against 128, Flash MX available",
        [] {
-         TestJob job = finished();
+         TestJob job = finishedRecord();
          job.measuredBandwidth = 100;
          return job;
        },
@@ -122,7 +104,7 @@ TEST(ResultsDocument, IsWhatTheRecordHolds) {
 
       {"no format chosen, 80 open, bandwidth short",
        [] {
-         TestJob job = finished();
+         TestJob job = finishedRecord();
          job.checks = CHK_SELF;
          job.measuredBandwidth = 100;
          job.ports.clear();
@@ -138,7 +120,7 @@ TEST(ResultsDocument, IsWhatTheRecordHolds) {
 
       {"no format chosen, 80 closed",
        [] {
-         TestJob job = finished();
+         TestJob job = finishedRecord();
          job.checks = CHK_SELF;
          job.ports.clear();
          job.addPort(80, kProtocolTcp, C);
@@ -153,7 +135,7 @@ TEST(ResultsDocument, IsWhatTheRecordHolds) {
 
       {"port stage failed after a result",
        [] {
-         TestJob job = finished();
+         TestJob job = finishedRecord();
          job.portsStatus = RES_FAIL;
          return job;
        },
@@ -164,7 +146,7 @@ TEST(ResultsDocument, IsWhatTheRecordHolds) {
 
       {"every format chosen, none available",
        [] {
-         TestJob job = finished();
+         TestJob job = finishedRecord();
          job.checks = CHK_SELF | kAllFormats;
          job.ports.clear();
          for (int port : {80, 554, 1755, 1935, 6060, 7070}) job.addPort(port, kProtocolTcp, T);
@@ -188,7 +170,7 @@ TEST(ResultsDocument, IsWhatTheRecordHolds) {
 
       {"two formats of four, in arrival order, an unnamed and a UDP port",
        [] {
-         TestJob job = finished();
+         TestJob job = finishedRecord();
          job.checks = CHK_SELF | CHK_DTYPE_WM | CHK_DTYPE_QT;
          job.ports.clear();
          job.addPort(7070, kProtocolTcp, O);
@@ -211,7 +193,7 @@ TEST(ResultsDocument, IsWhatTheRecordHolds) {
 
       {"a name with quotes, an ampersand and angle brackets",
        [] {
-         TestJob job = record();
+         TestJob job = sampleRecord();
          job.displayName = R"(Tom's "Best" <b>Streams</b> & Co)";
          return job;
        },
@@ -223,7 +205,7 @@ TEST(ResultsDocument, IsWhatTheRecordHolds) {
 }
 
 TEST(ResultsDocument, StoresTheTcpPortNamesInTheRecord) {
-  TestJob job = record();
+  TestJob job = sampleRecord();
   job.tcpPortNames[80] = "something else";
   auto document = qv::xml::Document::create();
   ASSERT_TRUE(buildResultsDocument(job, *document));

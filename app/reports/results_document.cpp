@@ -1,0 +1,234 @@
+#include "reports/results_document.h"
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <utility>
+
+#include "engine/format_rules.h"
+#include "qvapi.h"
+
+namespace qv::reports {
+namespace {
+
+using engine::FormatsVerdict;
+using engine::RES_OK;
+using engine::TestJob;
+
+// The program's own texts for port states, protocols and unknown values.
+constexpr std::string_view kOpened = "Opened";
+constexpr std::string_view kClosed = "Closed";
+constexpr std::string_view kTimeout = "Timeout";
+constexpr std::string_view kTcp = "TCP";
+constexpr std::string_view kUdp = "UDP";
+constexpr std::string_view kUndefined = "Undefined";
+
+const std::pair<std::int32_t, const char*> kTcpPortNames[] = {
+    {80, "World Wide Web HTTP"},
+    {554, "Real Time Streaming: Control Protocol port"},
+    {1755, "MS-Streaming: Communication port"},
+    {1935, "Flash Server MX: Communication port"},
+    {7070, "Real Media Streaming: Communication port"},
+    {6060, "QT Streaming: Communication port"},
+};
+
+std::string number(std::int64_t value) { return std::to_string(value); }
+
+std::string_view okOrFailed(bool ok) { return ok ? "ok" : "failed"; }
+
+std::string_view portState(std::int32_t state) {
+  switch (state) {
+    case PORT_OPEN:
+      return kOpened;
+    case PORT_CLOSED:
+      return kClosed;
+    case PORT_NO_ANSWER:
+      return kTimeout;
+    default:
+      return {};
+  }
+}
+
+std::string portName(const TestJob& job, const engine::PortEntry& entry) {
+  const auto* names = entry.protocol == engine::kProtocolTcp   ? &job.tcpPortNames
+                      : entry.protocol == engine::kProtocolUdp ? &job.udpPortNames
+                                                               : nullptr;
+  if (names == nullptr) return {};
+  const auto it = names->find(entry.port);
+  return it == names->end() ? std::string() : it->second;
+}
+
+std::string_view portType(std::int32_t protocol) {
+  return protocol == engine::kProtocolTcp ? kTcp : protocol == engine::kProtocolUdp ? kUdp : std::string_view();
+}
+
+std::string_view overallVerdict(const TestJob& job, FormatsVerdict formats) {
+  if (job.routeResult() != RES_OK || job.portsStatus != RES_OK) return "uncompleted";
+  if (formats == engine::kFormatAvailable && job.bandwidthResult() == RES_OK) return "ok";
+  if (formats == engine::kNoFormatChosen) return okOrFailed(job.portsResult() == RES_OK);
+  return "failed";
+}
+
+std::string_view formatResult(const TestJob& job, FormatsVerdict formats) {
+  switch (formats) {
+    case engine::kFormatAvailable:
+      return "ok";
+    case engine::kNoFormatAvailable:
+      return "failed";
+    case engine::kNoFormatChosen:
+      return job.portsResult() == RES_OK ? "tcponlyok" : "tcponlyfail";
+  }
+  return {};
+}
+
+std::string_view formatsLog(FormatsVerdict formats) {
+  switch (formats) {
+    case engine::kFormatAvailable:
+      return "ok";
+    case engine::kNoFormatAvailable:
+      return "failed";
+    case engine::kNoFormatChosen:
+      return "nores";
+  }
+  return {};
+}
+
+bool anyPortOpen(const TestJob& job) {
+  for (const auto& item : job.ports)
+    if (item.second.state == PORT_OPEN) return true;
+  return false;
+}
+
+// Adds attributes and child elements in order, remembering the first failure so that the
+// build can stop there.
+class Builder {
+ public:
+  Builder(xml::Document& document, xml::Node root) : document_(document), root_(root), ok_(root) {}
+
+  void attribute(std::string_view name, std::string_view value) { ok_ = ok_ && root_.addAttribute(name, value); }
+
+  void element(std::string_view name, std::initializer_list<std::pair<std::string_view, std::string_view>> attrs) {
+    if (!ok_) return;
+    // Appended before its attributes are set, so that the document owns it even when a later
+    // step fails; the text that comes out is the same.
+    xml::Node child = document_.createElement(name);
+    ok_ = child && root_.appendChild(child);
+    for (const auto& [key, value] : attrs) ok_ = ok_ && child.addAttribute(key, value);
+  }
+
+  bool ok() const { return ok_; }
+
+ private:
+  xml::Document& document_;
+  xml::Node root_;
+  bool ok_;
+};
+
+}  // namespace
+
+std::string_view statusWord(engine::StageStatus status) {
+  switch (status) {
+    case engine::RES_OK:
+      return "ok";
+    case engine::RES_FAIL:
+      return "failed";
+    case engine::RES_CANCELLED:
+      return "cancel";
+    case engine::RES_NOT_PERFORMED:
+      return "undone";
+    default:
+      return {};
+  }
+}
+
+xml::Node buildResultsDocument(TestJob& job, xml::Document& document) {
+  for (const auto& [port, name] : kTcpPortNames) job.tcpPortNames[port] = name;
+
+  // Made the document element at once rather than at the end: a build abandoned half-way then
+  // leaves nothing unowned behind.
+  xml::Node root = document.createElement("root");
+  if (!root || !document.setRoot(root)) return {};
+  Builder out(document, root);
+
+  const FormatsVerdict formats = engine::formatsVerdict(job);
+  const bool portsDone = job.portsStatus == RES_OK;
+
+  // Summary.
+  out.attribute("aband", number(job.measuredBandwidth));
+  out.attribute("rband", number(job.requiredBandwidth));
+  out.attribute("ip", job.ipText.empty() ? "no result" : job.ipText);
+  out.attribute("ipname", job.displayName);
+  out.attribute("success", overallVerdict(job, formats));
+  if (portsDone) out.attribute("formatres", formatResult(job, formats));
+
+  // Latency.
+  out.attribute("pingtestres", statusWord(job.pingStatus));
+  if (job.pingStatus == RES_OK) {
+    out.attribute("pinglogres", okOrFailed(job.pingResult() == RES_OK));
+    const auto replies = static_cast<std::int64_t>(job.echoTimes.size());
+    std::int64_t sum = 0;
+    for (std::int32_t ms : job.echoTimes) sum += ms;
+    out.element("ping", {{"send", number(job.echoCount)},
+                         {"recv", number(replies)},
+                         {"lost", number(job.echoCount - replies)},
+                         {"avg", number(replies > 0 ? sum / replies : 0)},
+                         {"status", replies > 0 ? "OK" : "Failed"}});
+  }
+
+  // Route.
+  out.attribute("tracerttestres", statusWord(job.traceStatus));
+  if (job.traceStatus == RES_OK) {
+    for (const auto& [hop, entry] : job.hops) {
+      const bool answered = !entry.responder.empty();
+      out.element("traceroute", {{"hop", number(hop)},
+                                 {"ms", answered ? number(entry.rttMs) : std::string(kUndefined)},
+                                 {"ip", answered ? entry.responder : std::string(kUndefined)},
+                                 {"status", "OK"}});
+    }
+  }
+
+  // Bandwidth.
+  out.attribute("patchartestres", statusWord(job.bandwidthStatus));
+  if (job.bandwidthStatus == RES_OK) {
+    const bool enough = job.bandwidthResult() == RES_OK;
+    out.element("pathchar", {{"hop", "1"},
+                             {"band", number(job.measuredBandwidth)},
+                             {"ip", job.ipText},
+                             {"rband", number(job.requiredBandwidth)},
+                             {"status", enough ? "OK" : "Failed"}});
+    out.attribute("step2res", okOrFailed(enough));
+  }
+
+  // Ports.
+  out.attribute("portstestres", statusWord(job.portsStatus));
+  if (portsDone) {
+    for (const auto& item : job.ports) {
+      const engine::PortEntry& entry = item.second;
+      out.element("port", {{"state", portState(entry.state)},
+                           {"number", number(entry.port)},
+                           {"name", portName(job, entry)},
+                           {"type", portType(entry.protocol)}});
+    }
+    out.attribute("portlogres", okOrFailed(anyPortOpen(job)));
+  }
+
+  // Formats.
+  out.attribute("formatstestres", portsDone ? "ok" : "undone");
+  if (portsDone) {
+    out.attribute("formatslog", formatsLog(formats));
+    if (formats != engine::kNoFormatChosen) {
+      for (const engine::StreamFormat& format : engine::streamFormats()) {
+        if ((job.checks & format.bit) == 0) continue;
+        const bool available = engine::formatAvailable(job, format.bit);
+        out.element("format", {{"name", format.documentName},
+                               {"avail", available ? "Available" : "Not available"},
+                               {"status", available ? "OK" : "Failed"},
+                               {"criteria", format.criteria}});
+      }
+    }
+  }
+
+  return out.ok() ? root : xml::Node();
+}
+
+}  // namespace qv::reports
