@@ -24,6 +24,7 @@ constexpr Command kCommands[] = {
     {"pathchar", "estimate the bandwidth of the path to a host", runPathchar},
     {"ports", "try TCP connections to ports of a host", runPorts},
     {"providers", "list or change the catalogue of providers", runProviders},
+    {"update", "fetch a newer catalogue from the update server", runUpdate},
 };
 
 void printHelp(std::ostream& out) {

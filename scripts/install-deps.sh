@@ -5,6 +5,7 @@ packages=(
   build-essential cmake pkg-config binutils      # compiler, build, nm for the export check
   googletest libgtest-dev libgmock-dev           # unit tests
   libxml2-dev libxslt1-dev                       # the XML document component
+  libcurl4-openssl-dev python3-pyftpdlib         # the catalogue update, and its FTP test server
   iproute2 nftables util-linux                   # test hosts in network namespaces, setpriv
   clang libclang-rt-14-dev                       # the fuzz targets (libFuzzer)
 )
