@@ -19,6 +19,7 @@ int runPathchar(const std::vector<std::string>& args);
 int runPorts(const std::vector<std::string>& args);
 int runProviders(const std::vector<std::string>& args);
 int runUpdate(const std::vector<std::string>& args);
+int runTest(const std::vector<std::string>& args);
 
 // Prints "quorvane-cli: <problem>" and a pointer to the command's help; returns kExitUsage.
 int usageError(const std::string& command, const std::string& problem);

@@ -1,0 +1,289 @@
+#include "engine/test_worker.h"
+
+#include <arpa/inet.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/app_message_box.h"
+#include "engine/format_rules.h"
+#include "engine/stage_status.h"
+#include "engine/test_messages.h"
+#include "engine/test_run.h"
+#include "qv/platform/message_queue.h"
+#include "qvapi.h"
+
+namespace qv::engine {
+namespace {
+
+std::string dotted(std::uint32_t networkOrder) {
+  in_addr address{};
+  address.s_addr = networkOrder;
+  char text[INET_ADDRSTRLEN] = {};
+  inet_ntop(AF_INET, &address, text, sizeof text);
+  return text;
+}
+
+enum class Next { Resolve, Echo, Trace, Bandwidth, Ports, Exit };
+
+class TestWorker {
+ public:
+  TestWorker(TestRun& run, TestJob& job) : run_(run), job_(job), self_(currentThreadId()) {}
+
+  int run() {
+    status("Tests running for " + job_.displayName);
+    job_.pingStatus = RES_FAIL;
+    progress(STAGE_LATENCY, 0);
+    Next next = job_.needsResolve ? Next::Resolve : Next::Echo;
+    while (next != Next::Exit) {
+      switch (next) {
+        case Next::Resolve: next = resolveStage(); break;
+        case Next::Echo: next = echoStage(); break;
+        case Next::Trace: next = traceStage(); break;
+        case Next::Bandwidth: next = bandwidthStage(); break;
+        case Next::Ports: next = portStage(); break;
+        case Next::Exit: break;
+      }
+    }
+    return exitCode_;
+  }
+
+ private:
+  // Reads the queue until the probe's final message arrives; false after a cancel (or a closed
+  // queue), when the probe has been cancelled, the stage marked so, and the exit code set.
+  bool waitFor(std::uint32_t finalId, Message& final, Stage stage, StageStatus& stageStatus, int (*cancel)(int),
+               const std::function<void(const Message&)>& each) {
+    Message m;
+    for (;;) {
+      const bool open = getMessage(m);
+      if (!open || (m.window == 0 && m.id == WM_TEST_CANCEL)) {
+        cancel(handle_);
+        stageStatus = RES_CANCELLED;
+        progress(stage, 100);
+        notify(WM_TEST_STAGE_CANCELLED, stage);
+        exitCode_ = kWorkerCancelled;
+        return false;
+      }
+      if (m.window != 0) continue;  // the worker has no windows; nothing else is meant for it
+      if (m.id == finalId) {
+        final = m;
+        return true;
+      }
+      each(m);
+    }
+  }
+
+  // When a start function fails, its final message with code 22 takes the usual path.
+  void started(int handle, std::uint32_t finalId) {
+    handle_ = handle;
+    if (handle == 0) postThreadMessage(self_, finalId, 0, kErrorProbeNotStarted);
+  }
+
+  Next answer(int reply, Next restart, Next otherwise) {
+    if (reply == kAnswerRestart) return restart;
+    if (reply == kAnswerSkip) return exitWith(kWorkerSkipped);
+    return otherwise;
+  }
+
+  Next exitWith(int code) {
+    exitCode_ = code;
+    return Next::Exit;
+  }
+
+  Next resolveStage() {
+    started(QvResolveDNS(job_.hostName.c_str(), self_, 1), PM_RESOLVE_DONE);
+    int addressCount = 0;
+    Message done;
+    if (!waitFor(PM_RESOLVE_DONE, done, STAGE_LATENCY, job_.pingStatus, QvCancelResolve, [&](const Message& m) {
+          if (m.id != PM_RESOLVE_ADDRESS) return;
+          const auto address = static_cast<std::uint32_t>(m.wParam);
+          if (addressCount == 0) {
+            job_.ipText = dotted(address);
+            job_.needsResolve = false;
+          } else {
+            post(WM_TEST_EXTRA_ADDRESS, (static_cast<std::uint32_t>(addressCount) << 16) | guidBits(),
+                 static_cast<LParam>(address));
+          }
+          ++addressCount;
+        }))
+      return Next::Exit;
+    if (done.wParam != 0) return Next::Echo;
+    progress(STAGE_LATENCY, 100);
+    notify(WM_TEST_STAGE_FAILED, STAGE_LATENCY);
+    job_.pingStatus = RES_FAIL;
+    const int reply = ask(static_cast<int>(done.lParam));
+    if (reply == kAnswerRestart) {
+      job_.pingStatus = RES_FAIL;
+      progress(STAGE_LATENCY, 0);
+      return job_.needsResolve ? Next::Resolve : Next::Echo;
+    }
+    return exitWith(reply == kAnswerSkip ? kWorkerSkipped : kWorkerUnresolved);
+  }
+
+  Next echoStage() {
+    job_.pingStatus = RES_FAIL;
+    progress(STAGE_LATENCY, 0);
+    started(QvDoPing(job_.ipText.c_str(), 1000, 4, self_, 1), PM_PING_DONE);
+    Message done;
+    if (!waitFor(PM_PING_DONE, done, STAGE_LATENCY, job_.pingStatus, QvCancelPing, [&](const Message& m) {
+          if (m.id == PM_PROGRESS) progress(STAGE_LATENCY, static_cast<int>(m.lParam));
+          if (m.id == PM_PING_REPLY) job_.addEchoTime(static_cast<std::int32_t>(m.lParam));
+        }))
+      return Next::Exit;
+    progress(STAGE_LATENCY, 100);
+    int reply;
+    if (done.wParam == 0) {
+      notify(WM_TEST_STAGE_FAILED, STAGE_LATENCY);
+      job_.pingStatus = RES_FAIL;
+      reply = ask(static_cast<int>(done.lParam));
+    } else {
+      job_.pingStatus = RES_OK;
+      if (job_.pingResult() == RES_OK) {
+        notify(WM_TEST_STAGE_OK, STAGE_LATENCY);
+        return Next::Trace;
+      }
+      notify(WM_TEST_STAGE_FAILED, STAGE_LATENCY);
+      reply = ask(kErrorNoEchoReply);
+    }
+    return answer(reply, Next::Echo, Next::Ports);
+  }
+
+  Next traceStage() {
+    job_.traceStatus = RES_FAIL;
+    progress(STAGE_BANDWIDTH, 0);
+    started(QvDoTracert(job_.ipText.c_str(), 3, 1000, 30, self_, 1), PM_TRACE_DONE);
+    progress(STAGE_BANDWIDTH, 2);
+    Message done;
+    if (!waitFor(PM_TRACE_DONE, done, STAGE_BANDWIDTH, job_.traceStatus, QvCancelTracert, [&](const Message& m) {
+          if (m.id == PM_TRACE_HOP_START) job_.beginHop(static_cast<std::int32_t>(m.wParam));
+          if (m.id == PM_TRACE_HOP) {
+            const auto first = static_cast<std::uint32_t>(m.wParam);
+            const auto responder = static_cast<std::uint32_t>(m.lParam);
+            job_.setHop(static_cast<std::int32_t>(first & 0xFFFF), static_cast<std::int32_t>(first >> 16),
+                        responder == 0 ? std::string() : dotted(responder));
+          }
+        }))
+      return Next::Exit;
+    if (done.wParam != 0) {
+      job_.traceStatus = RES_OK;  // stage 2 goes on with the bandwidth estimate
+      return Next::Bandwidth;
+    }
+    progress(STAGE_BANDWIDTH, 100);
+    job_.traceStatus = RES_FAIL;
+    notify(WM_TEST_STAGE_FAILED, STAGE_BANDWIDTH);
+    return answer(ask(static_cast<int>(done.lParam)), Next::Trace, Next::Ports);
+  }
+
+  Next bandwidthStage() {
+    job_.bandwidthStatus = RES_FAIL;
+    progress(STAGE_BANDWIDTH, 2);
+    started(QvDoPathchar(job_.ipText.c_str(), 1000, self_, 1), PM_PATHCHAR_DONE);
+    Message done;
+    if (!waitFor(PM_PATHCHAR_DONE, done, STAGE_BANDWIDTH, job_.bandwidthStatus, QvCancelPathchar,
+                 [&](const Message& m) {
+                   if (m.id == PM_PATHCHAR_RESULT) job_.measuredBandwidth = static_cast<std::int32_t>(m.wParam);
+                   if (m.id == PM_PROGRESS) progress(STAGE_BANDWIDTH, static_cast<int>(m.lParam));
+                 }))
+      return Next::Exit;
+    progress(STAGE_BANDWIDTH, 100);
+    if (done.wParam == 0) {
+      job_.bandwidthStatus = RES_FAIL;
+      notify(WM_TEST_STAGE_FAILED, STAGE_BANDWIDTH);
+      return answer(ask(static_cast<int>(done.lParam)), Next::Bandwidth, Next::Ports);
+    }
+    job_.bandwidthStatus = RES_OK;
+    if (job_.bandwidthResult() != RES_LFAIL) {
+      notify(WM_TEST_STAGE_OK, STAGE_BANDWIDTH);
+      return Next::Ports;
+    }
+    notify(WM_TEST_STAGE_FAILED, STAGE_BANDWIDTH);
+    const int reply = ask(kErrorBandwidthTooLow);
+    if (reply == kAnswerRestart) {
+      progress(STAGE_BANDWIDTH, 2);
+      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+      return Next::Bandwidth;
+    }
+    return answer(reply, Next::Bandwidth, Next::Ports);
+  }
+
+  Next portStage() {
+    // Ascending, and alive until the probe has ended or its cancel has returned.
+    const std::vector<std::int32_t> ports = portsToProbe(job_.checks);
+    job_.portsStatus = RES_FAIL;
+    progress(STAGE_PORTS, 0);
+    started(QvDoPortsProbe(job_.ipText.c_str(), 3000, ports.data(), static_cast<int>(ports.size()), self_, 1),
+            PM_PORTS_DONE);
+    Message done;
+    if (!waitFor(PM_PORTS_DONE, done, STAGE_PORTS, job_.portsStatus, QvCancelPortsProbe, [&](const Message& m) {
+          if (m.id == PM_PORT_RESULT)
+            job_.addPort(static_cast<std::int32_t>(m.wParam), kProtocolTcp, static_cast<std::int32_t>(m.lParam));
+          if (m.id == PM_PROGRESS) progress(STAGE_PORTS, static_cast<int>(m.lParam));
+        }))
+      return Next::Exit;
+    progress(STAGE_PORTS, 100);
+    int reply;
+    if (done.wParam == 0) {
+      notify(WM_TEST_STAGE_FAILED, STAGE_PORTS);
+      job_.portsStatus = RES_FAIL;
+      reply = ask(static_cast<int>(done.lParam));
+    } else {
+      job_.portsStatus = RES_OK;
+      const FormatsVerdict verdict = formatsVerdict(job_);
+      if (verdict == kFormatAvailable || (verdict == kNoFormatChosen && job_.portsResult() == RES_OK)) {
+        notify(WM_TEST_STAGE_OK, STAGE_PORTS);
+        return exitWith(kWorkerDone);
+      }
+      notify(WM_TEST_STAGE_FAILED, STAGE_PORTS);
+      reply = ask(kErrorNoFormat);
+    }
+    if (reply == kAnswerRestart) return Next::Ports;
+    return exitWith(reply == kAnswerSkip ? kWorkerSkipped : kWorkerDone);
+  }
+
+  std::uint32_t guidBits() const { return static_cast<std::uint32_t>(run_.currentGuid) & 0xFFFFu; }
+
+  void post(std::uint32_t id, WParam first, LParam second) const { postMessage(run_.notifyWindow(), id, first, second); }
+  void progress(Stage stage, int percent) const {
+    post(WM_TEST_PROGRESS, (static_cast<std::uint32_t>(stage) << 16) | guidBits(), percent);
+  }
+  void notify(std::uint32_t id, Stage stage) const {
+    post(id, static_cast<WParam>(static_cast<std::uint32_t>(run_.currentGuid)), stage);
+  }
+  void status(const std::string& text) const {
+    sendMessage(run_.notifyWindow(), WM_TEST_STATUS, 0, reinterpret_cast<LParam>(text.c_str()));
+  }
+  int ask(int code) const {
+    return static_cast<int>(sendMessage(run_.notifyWindow(), WM_TEST_ASK_ERROR, static_cast<WParam>(code), 0));
+  }
+
+  TestRun& run_;
+  TestJob& job_;
+  const ThreadId self_;
+  int handle_ = 0;
+  int exitCode_ = kWorkerDone;
+};
+
+}  // namespace
+
+int runTestWorker(WorkerEntry* entry) {
+  if (entry == nullptr) return kWorkerNoParameter;
+  if (entry->run == nullptr) return kWorkerNoRecord;
+  TestRun& run = *entry->run;
+  run.currentGuid = entry->guid;
+  TestJob* job = run.find(entry->guid);
+  if (job == nullptr) {
+    AppMessageBox(run.notifyWindow(), kInternalError, kMessageBoxStop);
+    return kWorkerNoRecord;
+  }
+  Message first;
+  if (peekMessage(first, false) && first.window == 0 && first.id == WM_TEST_CANCEL) {
+    peekMessage(first, true);
+    return kWorkerCancelled;
+  }
+  return TestWorker(run, *job).run();
+}
+
+}  // namespace qv::engine

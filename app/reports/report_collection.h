@@ -1,0 +1,28 @@
+// The reports of a run together: collected in the catalogue's order for viewing and saving, and
+// the report file (the rendered reports one after the other, UTF-8, nothing else).
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "catalogue/provider_catalogue.h"
+#include "engine/test_run.h"
+
+namespace qv::reports {
+
+// Single-host runs: the single host's report, then those of the derived entries (its further
+// addresses) in catalogue order. Otherwise every selected entry's, in catalogue order. Entries
+// without a test record are skipped.
+std::string collectReportText(engine::TestRun& run, const catalogue::ProviderCatalogue& catalogue, bool singleHostMode,
+                              std::int32_t singleHostGuid);
+
+bool writeReportFile(const std::filesystem::path& path, const std::string& text);
+// Empty for a missing, unreadable or empty file; the text ends at its first zero byte.
+std::optional<std::string> readReportFile(const std::filesystem::path& path);
+
+inline constexpr const char* kFailedToSave = "Failed to save testing results.";
+inline constexpr const char* kFailedToLoad = "Failed to load saved report.";
+
+}  // namespace qv::reports

@@ -1,0 +1,258 @@
+#include <pthread.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <iostream>
+#include <map>
+#include <thread>
+
+#include "catalogue/catalogue_file.h"
+#include "catalogue/provider_input.h"
+#include "command_line.h"
+#include "commands.h"
+#include "common/app_message_box.h"
+#include "common/data_folder.h"
+#include "engine/results_rows.h"
+#include "engine/test_coordinator.h"
+#include "engine/test_messages.h"
+#include "engine/test_worker.h"
+#include "error_prompt.h"
+#include "qv/platform/message_queue.h"
+#include "qv/platform/window.h"
+#include "reports/error_catalogue.h"
+#include "reports/report_collection.h"
+#include "reports/results_document.h"
+#include "results_json.h"
+#include "run_display.h"
+
+namespace qv::cli {
+namespace {
+
+using namespace qv::catalogue;
+using namespace qv::engine;
+
+constexpr const char* kUsage =
+    "Usage: quorvane-cli test HOST [--formats LIST] [OPTIONS]\n"
+    "       quorvane-cli test --selected [OPTIONS]\n"
+    "Tests whether this connection can receive streams from HOST (a DNS name or a dotted IPv4\n"
+    "address), or from the providers of the catalogue that are selected for testing: resolves the\n"
+    "name, pings the host, traces the route, estimates the bandwidth of the path and probes the\n"
+    "ports of the streaming formats. Every further address of a host is tested as well.\n"
+    "\n"
+    "  --formats LIST       formats to check for HOST, from flash, qt, rm, wm (default: all four)\n"
+    "  --bandwidth KBPS     the bandwidth the streams need, 1 to 2000000 (default: the catalogue's)\n"
+    "  --on-error WHAT      when a test fails: ask (the default on a terminal), continue (the\n"
+    "                       default otherwise), skip this provider, or restart the test once\n"
+    "  --report FILE        write the reports of all tested providers to FILE (HTML)\n"
+    "  --json               print each provider's results as one JSON object per line\n"
+    "  --help               show this help\n"
+    "Exit status: 0 every tested provider can stream, 3 some cannot or were not tested to the end,\n"
+    "1 the tests could not run, 2 the command line was wrong. Ctrl+C cancels all tests.\n";
+
+constexpr int kExitNotAllOk = 3;
+constexpr std::uint32_t kCancelAllMessage = WM_USER + 2000;
+
+std::optional<std::uint32_t> formatBits(const std::string& list) {
+  std::uint32_t bits = 0;
+  std::size_t start = 0;
+  while (start <= list.size()) {
+    const auto comma = list.find(',', start);
+    const std::string word = list.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+    if (word == "flash") bits |= CHK_DTYPE_FLASH;
+    else if (word == "qt") bits |= CHK_DTYPE_QT;
+    else if (word == "rm") bits |= CHK_DTYPE_RM;
+    else if (word == "wm") bits |= CHK_DTYPE_WM;
+    else return std::nullopt;
+    if (comma == std::string::npos) break;
+    start = comma + 1;
+  }
+  return bits;
+}
+
+// Ctrl+C reaches a thread of its own, which asks the run's window to cancel everything: a
+// signal handler could not touch the message queues.
+class InterruptWatch {
+ public:
+  explicit InterruptWatch(WindowHandle window) {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);  // threads made from now on inherit it
+    thread_ = std::thread([this, window, set] {
+      const timespec tick{0, 200 * 1000 * 1000};
+      while (!stop_) {
+        if (sigtimedwait(&set, nullptr, &tick) > 0) postMessage(window, kCancelAllMessage, 0, 0);
+      }
+    });
+  }
+  ~InterruptWatch() {
+    stop_ = true;
+    thread_.join();
+  }
+
+ private:
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+enum class OnError { Ask, Continue, Skip, Restart };
+
+}  // namespace
+
+int runTest(const std::vector<std::string>& args) {
+  const ParsedArguments parsed =
+      parseArguments(args, {{"--json", "--help", "--selected"}, {"--formats", "--bandwidth", "--on-error", "--report"}});
+  if (auto status = helpOrUsageError(parsed, "test", kUsage)) return *status;
+  const bool selected = parsed.has("--selected");
+  if (selected && !parsed.positional.empty()) return usageError("test", "--selected takes no HOST");
+  if (!selected && parsed.positional.size() != 1) return usageError("test", "test takes exactly one HOST, or --selected");
+  std::uint32_t formats = kAllFormats;
+  if (auto it = parsed.values.find("--formats"); it != parsed.values.end()) {
+    if (selected) return usageError("test", "--formats goes with a HOST; the catalogue has its own choices");
+    const auto bits = formatBits(it->second);
+    if (!bits) return usageError("test", "--formats takes a list of flash, qt, rm and wm, such as flash,wm");
+    formats = *bits;
+  }
+  std::optional<long> bandwidth;
+  if (auto it = parsed.values.find("--bandwidth"); it != parsed.values.end()) {
+    bandwidth = parseNumber(it->second, 1, 2000000);
+    if (!bandwidth) return usageError("test", "Bandwidth must be an integer value in range from 1 to 2000000");
+  }
+  OnError onError = isatty(STDIN_FILENO) ? OnError::Ask : OnError::Continue;
+  if (auto it = parsed.values.find("--on-error"); it != parsed.values.end()) {
+    const std::map<std::string, OnError> words = {
+        {"ask", OnError::Ask}, {"continue", OnError::Continue}, {"skip", OnError::Skip}, {"restart", OnError::Restart}};
+    if (!words.count(it->second)) return usageError("test", "--on-error takes ask, continue, skip or restart");
+    onError = words.at(it->second);
+  }
+  const bool json = parsed.has("--json");
+
+  Provider singleHost;
+  if (!selected) {
+    const ProviderInput input = checkProviderInput(parsed.positional[0], parsed.positional[0]);
+    if (!input.error.empty()) return usageError("test", input.error);
+    singleHost.name = input.name;
+    singleHost.host = input.host;
+    singleHost.address = input.address;
+    singleHost.formats = singleHost.checks = CHK_SELF | formats;
+    singleHost.guid = nextGuid();
+  }
+
+  std::string error;
+  const auto path = workingCopy("data.xml", &error);
+  if (path.empty()) {
+    std::cerr << "quorvane-cli: " << error << "\n";
+    return kExitFailed;
+  }
+  ProviderCatalogue& catalogue = ProviderCatalogue::instance();
+  loadCatalogue(catalogue, path);
+  reports::ErrorCatalogue::instance().open(dataFile("errors.xml"));
+  if (bandwidth) catalogue.setBandwidth(static_cast<std::int32_t>(*bandwidth));
+  if (selected) {
+    bool any = false;
+    for (const auto& p : catalogue.providers()) any = any || (p->checks & CHK_SELF);
+    if (!any) {
+      AppMessageBox(0, "Cannot start tests. No providers selected.", kMessageBoxStop);
+      return kExitFailed;
+    }
+  }
+
+  RunDisplay display(!json && isatty(STDOUT_FILENO));
+  std::ostream& talk = json ? std::cerr : std::cout;
+  bool done = false, cancelled = false;
+  std::map<std::int32_t, int> restarted;  // per provider, for --on-error restart
+  std::unique_ptr<TestCoordinator> coordinator;
+  const WindowHandle window = createWindow([&](WindowHandle, std::uint32_t id, WParam w, LParam l) -> LResult {
+    const auto first = static_cast<std::uint32_t>(w);
+    switch (id) {
+      case WM_TEST_PROGRESS: display.setProgress(static_cast<std::int32_t>(first & 0xFFFF), static_cast<int>(first >> 16), static_cast<int>(l)); break;
+      case WM_TEST_STAGE_FAILED: display.setOutcome(static_cast<std::int32_t>(first), static_cast<int>(l), RES_FAIL); break;
+      case WM_TEST_STAGE_OK: display.setOutcome(static_cast<std::int32_t>(first), static_cast<int>(l), RES_OK); break;
+      case WM_TEST_STAGE_CANCELLED: display.setOutcome(static_cast<std::int32_t>(first), static_cast<int>(l), RES_CANCELLED); break;
+      case WM_TEST_STATUS: display.setTitle(reinterpret_cast<const char*>(l)); break;
+      case WM_TEST_EXTRA_ADDRESS: coordinator->onExtraAddress(w, l); break;
+      case WM_TEST_ALL_DONE: done = true; break;
+      case kCancelAllMessage:
+        if (!cancelled) coordinator->cancelAll();
+        cancelled = true;
+        break;
+      case WM_TEST_ASK_ERROR: {
+        const auto guid = coordinator->results() ? coordinator->results()->currentGuid : 0;
+        switch (onError) {
+          case OnError::Continue: return kAnswerContinue;
+          case OnError::Skip: return kAnswerSkip;
+          case OnError::Restart: return restarted[guid]++ == 0 ? kAnswerRestart : kAnswerContinue;
+          case OnError::Ask: {
+            display.pause();
+            const auto entry = reports::ErrorCatalogue::instance().entryFor(static_cast<std::int32_t>(first));
+            talk << errorQuestion(entry, reports::ErrorCatalogue::instance());
+            const int answer = readAnswer(std::cin, talk);
+            display.resume();
+            return answer;
+          }
+        }
+        return kAnswerContinue;
+      }
+      default: break;
+    }
+    return 0;
+  });
+  coordinator = std::make_unique<TestCoordinator>(window, display);
+  InterruptWatch interrupts(window);
+  if (!coordinator->beginRun(catalogue, selected ? nullptr : &singleHost)) {
+    std::cerr << "quorvane-cli: the tests could not be started\n";
+    coordinator->cancelAll();
+    coordinator.reset();
+    destroyWindow(window);
+    return kExitFailed;
+  }
+  while (!done) {
+    Message m;
+    if (waitMessage(100) && peekMessage(m, true)) dispatchMessage(m);
+    if (cancelled && !coordinator->running()) done = true;
+  }
+  if (cancelled) talk << "Tests cancelled.\n";
+
+  // Results, as the results page lists them.
+  int exitCode = kExitFinished;
+  TestRun& run = *coordinator->results();
+  const auto rows = resultsRows(run, catalogue, !selected, singleHost.guid);
+  if (!json && !rows.empty()) {
+    std::cout << "\nProvider                      Latency Test     Bandwidth Test   Port & Protocol Test\n";
+  }
+  for (const ResultsRow& row : rows) {
+    TestJob* job = run.find(row.guid);
+    auto document = xml::Document::create();
+    xml::Node root = document ? reports::buildResultsDocument(*job, *document) : xml::Node();
+    if (root.attribute("success").value_or("") != "ok") exitCode = kExitNotAllOk;
+    if (json) {
+      std::cout << resultsJson(root, row.guid) << std::endl;
+      continue;
+    }
+    std::string bandwidthCell(resultWord(row.bandwidth));
+    if (row.bandwidth == RES_OK) {
+      bandwidthCell = std::to_string(row.measuredBandwidth);
+      if (row.measuredBandwidth == 0 || row.measuredBandwidth < row.requiredBandwidth)
+        bandwidthCell += " (below " + std::to_string(row.requiredBandwidth) + ")";
+    }
+    const auto pad = [](std::string s, std::size_t width) { return s.size() < width ? s + std::string(width - s.size(), ' ') : s + " "; };
+    std::cout << pad(row.name.size() > 28 ? row.name.substr(0, 26) + ".." : row.name, 30)
+              << pad(std::string(resultWord(row.latency)), 17) << pad(bandwidthCell, 17) << resultWord(row.ports) << "\n";
+  }
+  if (rows.empty()) exitCode = kExitNotAllOk;
+  if (auto it = parsed.values.find("--report"); it != parsed.values.end()) {
+    const std::string text = reports::collectReportText(run, catalogue, !selected, singleHost.guid);
+    if (!reports::writeReportFile(it->second, text)) {
+      AppMessageBox(0, reports::kFailedToSave, kMessageBoxStop);
+      exitCode = kExitFailed;
+    }
+  }
+  coordinator.reset();  // waits for any thread that still winds down
+  destroyWindow(window);
+  if (!saveCatalogue(catalogue, path)) std::cerr << "quorvane-cli: cannot save " << path.string() << "\n";
+  return exitCode;
+}
+
+}  // namespace qv::cli
