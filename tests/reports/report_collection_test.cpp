@@ -1,0 +1,72 @@
+// The reports of a run together, and the report file.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "engine/test_run.h"
+#include "reports/report_collection.h"
+#include "reports/report_renderer.h"
+#include "temp_folder.h"
+
+namespace {
+
+using namespace qv;
+
+std::unique_ptr<engine::TestJob> job(const std::string& name) {
+  auto j = std::make_unique<engine::TestJob>();
+  j->displayName = name;
+  j->ipText = "10.0.0.1";
+  return j;
+}
+
+// The providers' names in the order their reports appear.
+std::vector<std::string> order(const std::string& text, const std::vector<std::string>& names) {
+  std::vector<std::pair<std::size_t, std::string>> found;
+  for (const auto& n : names)
+    for (auto at = text.find("\"" + n + "\""); at != std::string::npos; at = text.find("\"" + n + "\"", at + 1))
+      found.emplace_back(at, n);
+  std::sort(found.begin(), found.end());
+  std::vector<std::string> out;
+  for (const auto& f : found)
+    if (out.empty() || out.back() != f.second) out.push_back(f.second);
+  return out;
+}
+
+TEST(ReportCollection, CatalogueOrderSingleHostRuleAndSkippedEntries) {
+  catalogue::ProviderCatalogue catalogue;
+  engine::TestRun run(0);
+  const auto add = [&](const std::string& name, bool selected, bool derived, bool tested) {
+    catalogue::Provider& p = catalogue.addBack();
+    p.name = name;
+    p.checks = selected ? catalogue::CHK_SELF : 0;
+    p.derived = derived;
+    if (tested) run.insert(p.guid, job(name));
+  };
+  add("alpha-report", true, false, true);
+  add("beta-report", false, false, true);    // not selected
+  add("gamma-report", true, false, false);   // selected after the run: no record
+  add("delta-report", true, true, true);     // a further address, at the end
+  const std::vector<std::string> names = {"alpha-report", "beta-report", "gamma-report", "delta-report", "single-report"};
+  EXPECT_EQ(order(reports::collectReportText(run, catalogue, false, 0), names),
+            (std::vector<std::string>{"alpha-report", "delta-report"}));
+
+  const std::int32_t single = catalogue::nextGuid();
+  run.insert(single, job("single-report"));
+  EXPECT_EQ(order(reports::collectReportText(run, catalogue, true, single), names),
+            (std::vector<std::string>{"single-report", "delta-report"}));
+}
+
+TEST(ReportFile, WrittenWholeAndReadBack) {
+  test::TempFolder folder;
+  const auto path = folder.path() / "run.qvr";
+  ASSERT_TRUE(reports::writeReportFile(path, "<html>one</html><html>two</html>"));
+  EXPECT_EQ(reports::readReportFile(path), "<html>one</html><html>two</html>");
+  ASSERT_TRUE(reports::writeReportFile(path, ""));
+  EXPECT_FALSE(reports::readReportFile(path)) << "an empty file is no report";
+  EXPECT_FALSE(reports::readReportFile(folder.path() / "missing.qvr"));
+  std::ofstream(path, std::ios::binary) << std::string("text\0rest", 9);
+  EXPECT_EQ(reports::readReportFile(path), "text");
+  EXPECT_FALSE(reports::writeReportFile(folder.path() / "no" / "such" / "folder.qvr", "x"));
+}
+
+}  // namespace
