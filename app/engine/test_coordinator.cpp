@@ -130,6 +130,13 @@ std::vector<std::int32_t> TestCoordinator::testedGuids() const {
   return guids;
 }
 
+std::optional<int> TestCoordinator::workerExitCode(std::int32_t guid) const {
+  std::lock_guard lock(workerLock_);
+  for (const auto& w : workers_)
+    if (w->guid == guid) return threadExitCode(w->thread);
+  return std::nullopt;
+}
+
 WorkerEntry* TestCoordinator::addWorker(std::int32_t guid) {
   auto entry = std::make_unique<WorkerEntry>();
   entry->run = results_.get();

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,8 @@ class TestCoordinator {
   bool singleHostMode() const { return singleHostMode_; }
   // The guids tested, in the order their workers were made (further addresses included).
   std::vector<std::int32_t> testedGuids() const;
+  // The exit code of the current run's worker for a guid, once it has ended.
+  std::optional<int> workerExitCode(std::int32_t guid) const;
 
   // Frees the run's records and worker entries, after every thread of them has ended; while it
   // waits it still answers what those threads send to the notify window's thread.

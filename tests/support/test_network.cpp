@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <filesystem>
+#include <fstream>
 
 #include "run_command.h"
 #include "test_netns.h"
@@ -17,7 +19,21 @@ TestNetwork::TestNetwork() {
 }
 
 TestNetwork::~TestNetwork() {
-  for (const auto& host : hosts_) shell("ip netns del " + host + " 2>/dev/null");
+  for (const auto& host : hosts_) {
+    shell("ip netns del " + host + " 2>/dev/null");
+    std::error_code ec;
+    std::filesystem::remove_all("/etc/netns/" + host, ec);
+  }
+}
+
+void TestNetwork::setHosts(const std::string& host, const std::string& hostsText) {
+  const std::filesystem::path etc = "/etc/netns/" + host;
+  std::error_code ec;
+  std::filesystem::create_directories(etc, ec);
+  std::ofstream(etc / "hosts") << hostsText;
+  std::ofstream(etc / "nsswitch.conf") << "hosts: files\n";
+  std::ofstream(etc / "resolv.conf") << "nameserver 127.0.0.1\n";
+  if (!std::filesystem::exists(etc / "hosts") && ok()) error_ = "cannot write " + etc.string();
 }
 
 std::string TestNetwork::addHost() {

@@ -20,6 +20,9 @@ class TestNetwork {
   // A shell command run inside a host; its output when it succeeded.
   void run(const std::string& host, const std::string& command);
   std::string output(const std::string& host, const std::string& command);
+  // Host names of a host: programs run in it (ip netns exec) read this hosts file and look up
+  // nothing anywhere else.
+  void setHosts(const std::string& host, const std::string& hostsText);
   // An nftables rule on one of a host's filter hooks ("input", "output", "prerouting").
   void filter(const std::string& host, const std::string& hook, const std::string& rule);
 

@@ -1,0 +1,220 @@
+// Whole test runs through the real probes, against test hosts in namespaces: the worker's stages
+// and answers, and the coordinator's cancels.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+
+#include "catalogue/provider_catalogue.h"
+#include "engine/results_rows.h"
+#include "engine/test_coordinator.h"
+#include "engine/test_messages.h"
+#include "engine/test_worker.h"
+#include "message_wait.h"
+#include "netns_child.h"
+#include "netns_listener.h"
+#include "qv/platform/message_queue.h"
+#include "qv/platform/window.h"
+#include "test_network.h"
+
+namespace {
+
+using namespace qv;
+using namespace qv::engine;
+using catalogue::Provider;
+
+class Recorder : public RunObserver {
+ public:
+  void insertProgress(const std::string& name, std::int32_t guid, bool) override { rows.emplace_back(name, guid); }
+  void enableTestParams(bool) override {}
+  void enableViewResults(bool) override {}
+  void enableCancel(std::int32_t guid, bool enabled) override {
+    if (!enabled) cancelDisabled.push_back(guid);
+  }
+  std::vector<std::pair<std::string, std::int32_t>> rows;
+  std::vector<std::int32_t> cancelDisabled;
+};
+
+// A run driven as the main window drives it, its notifications kept for the test.
+class Harness {
+ public:
+  Harness() {
+    window_ = createWindow([this](WindowHandle, std::uint32_t id, WParam w, LParam l) -> LResult {
+      notes.push_back({window_, id, w, l});
+      if (id == WM_TEST_EXTRA_ADDRESS) coordinator->onExtraAddress(w, l);
+      if (id == WM_TEST_ALL_DONE) allDone = true;
+      if (id == WM_TEST_ASK_ERROR) {
+        asked.push_back(static_cast<int>(w));
+        const int reply = answers.empty() ? kAnswerContinue : answers.front();
+        if (!answers.empty()) answers.erase(answers.begin());
+        return reply;
+      }
+      return 0;
+    });
+    coordinator = std::make_unique<TestCoordinator>(window_, observer);
+  }
+  ~Harness() {
+    coordinator.reset();
+    destroyWindow(window_);
+  }
+  Provider& add(const std::string& name, const std::string& host, std::uint32_t checks) {
+    Provider& p = providers.addBack();
+    p.name = name;
+    p.host = host;
+    p.formats = p.checks = checks | catalogue::CHK_SELF;
+    return p;
+  }
+  // Pumps until `done` holds; false after the watchdog.
+  bool pumpUntil(const std::function<bool()>& done, int timeoutMs = 60000) {
+    const auto start = std::chrono::steady_clock::now();
+    while (!done()) {
+      if (std::chrono::steady_clock::now() - start > std::chrono::milliseconds(timeoutMs)) return false;
+      Message m;
+      if (test::nextMessage(m, 50)) dispatchMessage(m);
+    }
+    return true;
+  }
+  bool sawProgress(std::int32_t guid, int stage, int percent) const {
+    for (const auto& m : notes)
+      if (m.id == WM_TEST_PROGRESS && static_cast<std::uint32_t>(m.wParam) == ((static_cast<std::uint32_t>(stage) << 16) | (guid & 0xFFFF)) &&
+          m.lParam == percent)
+        return true;
+    return false;
+  }
+  bool saw(std::uint32_t id, WParam first) const {
+    for (const auto& m : notes)
+      if (m.id == id && m.wParam == first) return true;
+    return false;
+  }
+  const TestJob& job(std::int32_t guid) const { return *coordinator->results()->find(guid); }
+
+  catalogue::ProviderCatalogue providers;
+  Recorder observer;
+  std::unique_ptr<TestCoordinator> coordinator;
+  std::vector<Message> notes;
+  std::vector<int> answers, asked;
+  bool allDone = false;
+
+ private:
+  WindowHandle window_ = 0;
+};
+
+// The destination listens on 80 and 1935; router 2 sends no time-exceeded messages, so a
+// trace spends about three seconds at hop 2: long enough to cancel it.
+void runBesideSlowChain() {
+  QV_SKIP_WITHOUT_NAMESPACES();
+  test::RouterChain chain;
+  chain.silenceRouter2();
+  chain.network.setHosts(chain.client, "127.0.0.1 localhost\n10.71.3.2 dest.test\n");
+  ASSERT_TRUE(chain.network.ok()) << chain.network.error();
+  test::NetnsListener web(chain.destination, test::RouterChain::kDestination, 80);
+  test::NetnsListener flash(chain.destination, test::RouterChain::kDestination, 1935);
+  ASSERT_TRUE(web.ok() && flash.ok()) << web.error() << flash.error();
+  test::runCurrentTestIn(chain.client);
+}
+
+TEST(TestEngine, CancelOfAProviderNotYetStartedAndOfARunningTrace) {
+  if (!test::isNetnsChild()) return runBesideSlowChain();
+  Harness h;
+  const auto a = h.add("first", "dest.test", catalogue::CHK_DTYPE_FLASH).guid;
+  const auto b = h.add("second", "dest.test", catalogue::CHK_DTYPE_FLASH).guid;
+  ASSERT_TRUE(h.coordinator->beginRun(h.providers, nullptr));
+  ASSERT_TRUE(h.pumpUntil([&] { return h.sawProgress(a, STAGE_BANDWIDTH, 2); })) << "the first trace did not start";
+  h.coordinator->cancelTest(b);  // never started: ended as it is
+  h.coordinator->cancelTest(a);  // running its trace
+  ASSERT_TRUE(h.pumpUntil([&] { return h.allDone; }));
+
+  EXPECT_EQ(h.coordinator->workerExitCode(a), kWorkerCancelled);
+  EXPECT_EQ(h.coordinator->workerExitCode(b), kWorkerNeverRan);
+  EXPECT_TRUE(h.saw(WM_TEST_STAGE_CANCELLED, static_cast<WParam>(a)));
+  EXPECT_EQ(h.job(a).pingStatus, RES_OK);
+  EXPECT_EQ(h.job(a).traceStatus, RES_CANCELLED);
+  EXPECT_EQ(h.job(a).bandwidthStatus, RES_NOT_PERFORMED);
+  EXPECT_EQ(h.job(a).portsStatus, RES_NOT_PERFORMED);
+  EXPECT_TRUE(h.saw(WM_TEST_PROVIDER_DONE, static_cast<WParam>(b))) << "its turn still comes";
+  const auto rows = resultsRows(*h.coordinator->results(), h.providers, false, 0);
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[1].latency, RES_NOT_PERFORMED);
+  EXPECT_EQ(rows[1].bandwidth, RES_NOT_PERFORMED);
+  EXPECT_EQ(rows[1].ports, RES_NOT_PERFORMED);
+  EXPECT_EQ(rows[0].bandwidth, RES_CANCELLED);
+}
+
+TEST(TestEngine, CancelAllWhileTheFirstOfThreeRuns) {
+  if (!test::isNetnsChild()) return runBesideSlowChain();
+  Harness h;
+  std::vector<std::int32_t> guids;
+  for (const char* name : {"one", "two", "three"}) guids.push_back(h.add(name, "dest.test", catalogue::CHK_DTYPE_FLASH).guid);
+  ASSERT_TRUE(h.coordinator->beginRun(h.providers, nullptr));
+  ASSERT_TRUE(h.pumpUntil([&] { return h.sawProgress(guids[0], STAGE_BANDWIDTH, 2); }));
+  h.coordinator->cancelAll();
+  ASSERT_TRUE(h.pumpUntil([&] { return !h.coordinator->running(); }));
+  h.pumpUntil([] { return false; }, 300);  // what is still on its way
+  EXPECT_FALSE(h.allDone) << "a cancelled run does not end as finished";
+  EXPECT_EQ(h.coordinator->workerExitCode(guids[0]), kWorkerCancelled);
+  EXPECT_EQ(h.coordinator->workerExitCode(guids[1]), kWorkerNeverRan);
+  EXPECT_EQ(h.coordinator->workerExitCode(guids[2]), kWorkerNeverRan);
+  EXPECT_EQ(h.observer.cancelDisabled, (std::vector<std::int32_t>{guids[1], guids[2]}));
+  EXPECT_TRUE(h.saw(WM_TEST_ENABLE_PARAMS, 1));
+  EXPECT_TRUE(h.saw(WM_TEST_ENABLE_CANCELALL, 0));
+  EXPECT_TRUE(h.saw(WM_TEST_ENABLE_RESULTS, 1));
+}
+
+TEST(TestEngine, UnknownNameAnsweredContinueSkipAndRestart) {
+  test::NetnsOptions options;
+  options.hosts = "127.0.0.1 localhost\n";
+  QV_RUN_IN_NETNS(options);
+  const struct {
+    const char* what;
+    std::vector<int> answers;
+    int exitCode;
+    std::size_t questions;
+  } cases[] = {
+      {"continue", {kAnswerContinue}, kWorkerUnresolved, 1},
+      {"skip", {kAnswerSkip}, kWorkerSkipped, 1},
+      {"restart, then continue", {kAnswerRestart, kAnswerContinue}, kWorkerUnresolved, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Harness h;
+    h.answers = c.answers;
+    const auto guid = h.add("nowhere", "nowhere.test", catalogue::CHK_DTYPE_FLASH).guid;
+    ASSERT_TRUE(h.coordinator->beginRun(h.providers, nullptr));
+    ASSERT_TRUE(h.pumpUntil([&] { return h.allDone; }));
+    EXPECT_EQ(h.coordinator->workerExitCode(guid), c.exitCode);
+    EXPECT_EQ(h.asked, std::vector<int>(c.questions, 11001)) << "host not found, as the resolver said";
+    EXPECT_EQ(h.job(guid).pingStatus, RES_FAIL);
+    EXPECT_EQ(h.job(guid).traceStatus, RES_NOT_PERFORMED);
+    EXPECT_EQ(h.job(guid).portsStatus, RES_NOT_PERFORMED);
+    // The end of the stage comes before its question: progress 100, then failed.
+    EXPECT_TRUE(h.sawProgress(guid, STAGE_LATENCY, 100));
+    EXPECT_TRUE(h.saw(WM_TEST_STAGE_FAILED, static_cast<WParam>(guid)));
+  }
+}
+
+TEST(TestEngine, ProviderGivenByAddressStartsWithTheEchoTest) {
+  test::NetnsOptions options;
+  QV_RUN_IN_NETNS(options);
+  Harness h;
+  Provider& p = h.providers.addBack();
+  p.name = "";
+  p.address = htonl(INADDR_LOOPBACK);
+  p.checks = catalogue::CHK_SELF;  // no format: port 80 decides
+  ASSERT_TRUE(h.coordinator->beginRun(h.providers, nullptr));
+  ASSERT_TRUE(h.pumpUntil([&] { return h.allDone; }));
+  const TestJob& job = h.job(p.guid);
+  EXPECT_EQ(job.displayName, "127.0.0.1");
+  EXPECT_EQ(job.pingStatus, RES_OK);
+  EXPECT_EQ(job.traceStatus, RES_OK);
+  EXPECT_EQ(job.bandwidthStatus, RES_OK);
+  EXPECT_EQ(job.portsStatus, RES_OK);
+  EXPECT_EQ(h.asked, std::vector<int>{kErrorNoFormat}) << "port 80 is closed on this loopback";
+  EXPECT_EQ(h.coordinator->workerExitCode(p.guid), kWorkerDone);
+  ASSERT_EQ(job.ports.size(), 1u);
+  EXPECT_EQ(job.ports.begin()->second.port, 80);
+}
+
+}  // namespace
