@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Benchmark of the test engine, run by hand as root after building: a run over 20 providers on a
+# test host in a namespace whose every streaming port answers at once. Reports the engine's own
+# overhead per provider (the run's time minus what the same probes take when run directly, in
+# one process: bench/engine_bench.cpp) and the peak memory of such a run through quorvane-cli.
+# Needs python3 and GNU time.
+set -euo pipefail
+cli=$(realpath "${1:-build/bin/quorvane-cli}")  # engine_bench is expected beside it
+count=${PROVIDERS:-20}
+ns=qvrunbench$$; srv=qvrunbenchs$$; home=$(mktemp -d)
+cleanup() { ip netns pids "$srv" 2>/dev/null | xargs -r kill 2>/dev/null || true
+            ip netns del "$ns" 2>/dev/null || true; ip netns del "$srv" 2>/dev/null || true; rm -rf "$home"; }
+trap cleanup EXIT
+ip netns add "$ns"; ip netns add "$srv"
+ip -n "$ns" link set lo up; ip -n "$srv" link set lo up
+ip link add qvr0 netns "$ns" type veth peer name qvr1 netns "$srv"
+ip -n "$ns" addr add 10.82.0.1/24 dev qvr0; ip -n "$ns" link set qvr0 up
+ip -n "$srv" addr add 10.82.0.2/24 dev qvr1; ip -n "$srv" link set qvr1 up
+ip netns exec "$srv" python3 -c '
+import socket, time
+held = []
+for port in (80, 554, 1755, 1935, 6060, 7070):
+    s = socket.socket(); s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+    s.bind(("10.82.0.2", port)); s.listen(1024); held.append(s)
+time.sleep(3600)' &
+sleep 1
+
+{
+  printf '<root bandwidth="128">'
+  for i in $(seq "$count"); do
+    printf '<provider name="bench %d" ip="10.82.0.2" flash="1" qt="1" real="1" winmedia="1" chk_flash="1" chk_qt="1" chk_real="1" chk_winmedia="1" chk_self="1" editable="1"/>' "$i"
+  done
+  printf '</root>'
+} > "$home/data.xml"
+export QUORVANE_HOME=$home XDG_CONFIG_HOME=$home
+
+bench=$(dirname "$cli")/engine_bench
+ip netns exec "$ns" "$bench" 10.82.0.2 "$count"
+/usr/bin/time -f '%M' -o "$home/peak" ip netns exec "$ns" "$cli" test --selected --on-error continue >/dev/null || true
+echo "quorvane-cli test --selected over $count providers: peak resident memory $(cat "$home/peak") KiB"
