@@ -9,6 +9,9 @@
 namespace qv {
 
 std::filesystem::path dataFolder();
+// Where the program keeps its files: the data folder (its working catalogue, its "Saved
+// Reports"), never the folder of the executable.
+inline std::filesystem::path programFolder() { return dataFolder(); }
 std::filesystem::path shippedDataFolder();
 
 // The working copy of a data file, copied from the shipped one when the user has none yet.
