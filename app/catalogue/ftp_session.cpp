@@ -1,9 +1,8 @@
 #include "ftp_session.h"
 
-#include <curl/curl.h>
+#include "curl_library.h"
 
 #include <cctype>
-#include <mutex>
 
 namespace qv::catalogue {
 namespace {
@@ -11,10 +10,6 @@ namespace {
 CURLM* multi(void* p) { return static_cast<CURLM*>(p); }
 CURL* easy(void* p) { return static_cast<CURL*>(p); }
 
-void initialiseCurlOnce() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
 
 }  // namespace
 
@@ -38,38 +33,39 @@ bool isServerSetting(const std::string& server) {
 FtpSession::FtpSession(const std::string& server, const std::string& account, const std::string& password)
     : account_(account), password_(password) {
   if (!isServerSetting(server)) return;
-  initialiseCurlOnce();
+  curl_ = curlLibrary();
+  if (!curl_) return;
   host_ = server.substr(0, server.rfind(':') == std::string::npos ? server.size() : server.rfind(':'));
   base_ = "ftp://" + server + "/";
-  multi_ = curl_multi_init();
-  easy_ = curl_easy_init();
+  multi_ = curl_->multiInit();
+  easy_ = curl_->easyInit();
   if (!easy_) return;
   CURL* e = easy(easy_);
-  curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "ftp,ftps");
-  curl_easy_setopt(e, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_TRY));
-  curl_easy_setopt(e, CURLOPT_USERNAME, account_.c_str());
-  curl_easy_setopt(e, CURLOPT_PASSWORD, password_.c_str());
-  curl_easy_setopt(e, CURLOPT_FTP_USE_EPSV, 1L);  // passive: EPSV, then PASV
-  curl_easy_setopt(e, CURLOPT_TRANSFERTEXT, 0L);  // binary
-  curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &FtpSession::collect);
-  curl_easy_setopt(e, CURLOPT_WRITEDATA, this);
+  curl_->easySetopt(e, CURLOPT_NOSIGNAL, 1L);
+  curl_->easySetopt(e, CURLOPT_PROTOCOLS_STR, "ftp,ftps");
+  curl_->easySetopt(e, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_TRY));
+  curl_->easySetopt(e, CURLOPT_USERNAME, account_.c_str());
+  curl_->easySetopt(e, CURLOPT_PASSWORD, password_.c_str());
+  curl_->easySetopt(e, CURLOPT_FTP_USE_EPSV, 1L);  // passive: EPSV, then PASV
+  curl_->easySetopt(e, CURLOPT_TRANSFERTEXT, 0L);  // binary
+  curl_->easySetopt(e, CURLOPT_WRITEFUNCTION, &FtpSession::collect);
+  curl_->easySetopt(e, CURLOPT_WRITEDATA, this);
 }
 
 FtpSession::~FtpSession() {
   abandon();
-  if (easy_) curl_easy_cleanup(easy(easy_));
-  if (multi_) curl_multi_cleanup(multi(multi_));
+  if (easy_) curl_->easyCleanup(easy(easy_));
+  if (multi_) curl_->multiCleanup(multi(multi_));
 }
 
 bool FtpSession::start(const std::string& path, bool body) {
   if (!valid() || busy_) return false;
   CURL* e = easy(easy_);
   const std::string url = base_ + path;
-  curl_easy_setopt(e, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(e, CURLOPT_NOBODY, body ? 0L : 1L);
-  curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(body ? limit_ : 0));
-  if (curl_multi_add_handle(multi(multi_), e) != CURLM_OK) return false;
+  curl_->easySetopt(e, CURLOPT_URL, url.c_str());
+  curl_->easySetopt(e, CURLOPT_NOBODY, body ? 0L : 1L);
+  curl_->easySetopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(body ? limit_ : 0));
+  if (curl_->multiAddHandle(multi(multi_), e) != CURLM_OK) return false;
   busy_ = true;
   return true;
 }
@@ -108,21 +104,21 @@ FtpSession::Outcome FtpSession::wait(int wakeFd, int timeoutMs) {
   extra.fd = wakeFd;
   extra.events = CURL_WAIT_POLLIN;
   int running = 0;
-  curl_multi_perform(multi(multi_), &running);
+  curl_->multiPerform(multi(multi_), &running);
   if (running != 0) {
-    curl_multi_poll(multi(multi_), wakeFd >= 0 ? &extra : nullptr, wakeFd >= 0 ? 1 : 0, timeoutMs < 0 ? 1000 : timeoutMs,
+    curl_->multiPoll(multi(multi_), wakeFd >= 0 ? &extra : nullptr, wakeFd >= 0 ? 1 : 0, timeoutMs < 0 ? 1000 : timeoutMs,
                     nullptr);
-    curl_multi_perform(multi(multi_), &running);
+    curl_->multiPerform(multi(multi_), &running);
   }
   int left = 0;
-  while (CURLMsg* message = curl_multi_info_read(multi(multi_), &left)) {
+  while (CURLMsg* message = curl_->multiInfoRead(multi(multi_), &left)) {
     if (message->msg != CURLMSG_DONE) continue;
     const CURLcode result = message->data.result;
-    curl_multi_remove_handle(multi(multi_), easy(easy_));
+    curl_->multiRemoveHandle(multi(multi_), easy(easy_));
     busy_ = false;
     if (result == CURLE_OK) {
       curl_off_t length = -1;
-      curl_easy_getinfo(easy(easy_), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+      curl_->easyGetinfo(easy(easy_), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
       if (!into_) size_ = length;
       return Outcome::Completed;
     }
@@ -132,12 +128,12 @@ FtpSession::Outcome FtpSession::wait(int wakeFd, int timeoutMs) {
 }
 
 void FtpSession::abandon() {
-  if (busy_) curl_multi_remove_handle(multi(multi_), easy(easy_));
+  if (busy_) curl_->multiRemoveHandle(multi(multi_), easy(easy_));
   busy_ = false;
   // Closing the handles' connections now, not when the server gives up.
   if (multi_) {
-    curl_multi_cleanup(multi(multi_));
-    multi_ = curl_multi_init();
+    curl_->multiCleanup(multi(multi_));
+    multi_ = curl_->multiInit();
   }
 }
 

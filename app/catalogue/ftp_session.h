@@ -18,7 +18,7 @@ class FtpSession {
   FtpSession(const FtpSession&) = delete;
   FtpSession& operator=(const FtpSession&) = delete;
 
-  bool valid() const { return multi_ != nullptr && easy_ != nullptr && !base_.empty(); }
+  bool valid() const { return curl_ != nullptr && multi_ != nullptr && easy_ != nullptr && !base_.empty(); }
 
   // Each starts one request; its end is reported by wait().
   bool startLogin();
@@ -43,6 +43,7 @@ class FtpSession {
   bool start(const std::string& path, bool body);
   static std::size_t collect(char* data, std::size_t size, std::size_t count, void* self);
 
+  const struct CurlLibrary* curl_ = nullptr;
   void* multi_ = nullptr;
   void* easy_ = nullptr;
   std::string base_;  // ftp://host:port/
