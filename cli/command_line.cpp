@@ -5,7 +5,7 @@
 
 namespace qv::cli {
 
-ParsedArguments parseArguments(const std::vector<std::string>& args, const ArgumentSpec& spec) {
+ParsedArguments parseArguments(const std::vector<std::string>& args, const ArgumentSpec& accepted) {
   ParsedArguments parsed;
   bool optionsEnded = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
@@ -20,9 +20,9 @@ ParsedArguments parseArguments(const std::vector<std::string>& args, const Argum
     }
     const auto equals = arg.find('=');
     const std::string name = arg.substr(0, equals);
-    if (spec.flags.count(name) != 0 && equals == std::string::npos) {
+    if (accepted.flags.count(name) != 0 && equals == std::string::npos) {
       parsed.flags.insert(name);
-    } else if (spec.valueOptions.count(name) != 0) {
+    } else if (accepted.valueOptions.count(name) != 0) {
       if (equals != std::string::npos) {
         parsed.values[name] = arg.substr(equals + 1);
       } else if (i + 1 < args.size()) {

@@ -23,7 +23,7 @@ struct ParsedArguments {
   bool has(const std::string& flag) const { return flags.count(flag) != 0; }
 };
 
-ParsedArguments parseArguments(const std::vector<std::string>& args, const ArgumentSpec& spec);
+ParsedArguments parseArguments(const std::vector<std::string>& args, const ArgumentSpec& accepted);
 
 // A whole decimal number within [minimum, maximum]; empty otherwise.
 std::optional<long> parseNumber(const std::string& text, long minimum, long maximum);

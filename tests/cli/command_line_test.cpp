@@ -12,20 +12,20 @@ namespace {
 using namespace qv::cli;
 
 TEST(ParseArguments, PositionalsFlagsAndValues) {
-  const ArgumentSpec spec{{"--json"}, {"--timeout"}};
-  ParsedArguments p = parseArguments({"host", "--json", "--timeout", "300"}, spec);
+  const ArgumentSpec accepted{{"--json"}, {"--timeout"}};
+  ParsedArguments p = parseArguments({"host", "--json", "--timeout", "300"}, accepted);
   EXPECT_TRUE(p.error.empty());
   EXPECT_EQ(p.positional, std::vector<std::string>{"host"});
   EXPECT_TRUE(p.has("--json"));
   EXPECT_EQ(p.values["--timeout"], "300");
 
-  p = parseArguments({"--timeout=5", "--", "--json"}, spec);
+  p = parseArguments({"--timeout=5", "--", "--json"}, accepted);
   EXPECT_EQ(p.values["--timeout"], "5");
   EXPECT_EQ(p.positional, std::vector<std::string>{"--json"}) << "after -- everything is positional";
 
-  EXPECT_EQ(parseArguments({"--json=1"}, spec).error, "unknown option --json=1");
-  EXPECT_EQ(parseArguments({"--timeout"}, spec).error, "option --timeout needs a value");
-  EXPECT_EQ(parseArguments({"-"}, spec).positional, std::vector<std::string>{"-"});
+  EXPECT_EQ(parseArguments({"--json=1"}, accepted).error, "unknown option --json=1");
+  EXPECT_EQ(parseArguments({"--timeout"}, accepted).error, "option --timeout needs a value");
+  EXPECT_EQ(parseArguments({"-"}, accepted).positional, std::vector<std::string>{"-"});
 }
 
 TEST(ParseNumber, WholeNumbersWithinBounds) {
