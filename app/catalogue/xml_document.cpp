@@ -14,7 +14,6 @@
 #include <cerrno>
 #include <fstream>
 #include <mutex>
-#include <sstream>
 
 namespace qv::xml {
 namespace {
@@ -28,6 +27,9 @@ void initialiseOnce() {
   std::call_once(once, [] {
     xmlInitParser();
     xmlSetExternalEntityLoader(refuseExternalEntity);
+    // Failures are returned to the callers, which decide what the user sees; nothing is printed.
+    xmlSetGenericErrorFunc(nullptr, [](void*, const char*, ...) {});
+    xsltSetGenericErrorFunc(nullptr, [](void*, const char*, ...) {});
     xsltSecurityPrefsPtr prefs = xsltNewSecurityPrefs();
     for (auto option : {XSLT_SECPREF_READ_FILE, XSLT_SECPREF_WRITE_FILE, XSLT_SECPREF_CREATE_DIRECTORY,
                         XSLT_SECPREF_READ_NETWORK, XSLT_SECPREF_WRITE_NETWORK})
@@ -115,12 +117,14 @@ std::unique_ptr<Document> Document::create() {
 
 std::unique_ptr<Document> Document::loadFile(const std::filesystem::path& path) {
   // Read here and parse from memory: the parser itself never opens anything.
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
   if (!in) return nullptr;
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  if (in.bad()) return nullptr;
-  return loadText(bytes.str());
+  const std::streamoff size = in.tellg();
+  if (size < 0) return nullptr;
+  std::string bytes(static_cast<std::size_t>(size), '\0');
+  in.seekg(0);
+  if (!in.read(bytes.data(), size)) return nullptr;
+  return loadText(bytes);
 }
 
 std::unique_ptr<Document> Document::loadText(std::string_view text) {
@@ -157,16 +161,18 @@ bool Document::setRoot(Node element) {
 }
 
 std::string Document::toText() const {
-  xmlBufferPtr buffer = xmlBufferCreate();
-  if (!buffer) return {};
-  xmlSaveCtxtPtr save = xmlSaveToBuffer(buffer, "UTF-8", XML_SAVE_NO_DECL);
   std::string text;
-  if (save) {
-    xmlSaveDoc(save, doc_);
-    xmlSaveClose(save);
-    text.assign(reinterpret_cast<const char*>(xmlBufferContent(buffer)), static_cast<std::size_t>(xmlBufferLength(buffer)));
-  }
-  xmlBufferFree(buffer);
+  // Straight into the string: a buffer grown by doubling would make the allocator tidy up its
+  // small free blocks at every step, which for a large catalogue costs more than the writing.
+  xmlSaveCtxtPtr save = xmlSaveToIO(
+      [](void* context, const char* bytes, int length) {
+        static_cast<std::string*>(context)->append(bytes, static_cast<std::size_t>(length));
+        return length;
+      },
+      nullptr, &text, "UTF-8", XML_SAVE_NO_DECL);
+  if (!save) return {};
+  xmlSaveDoc(save, doc_);
+  xmlSaveClose(save);
   return text;
 }
 
