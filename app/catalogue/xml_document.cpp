@@ -1,6 +1,7 @@
 #include "xml_document.h"
 
 #include <fcntl.h>
+#include <libxml/globals.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 #include <libxml/xmlsave.h>
@@ -29,6 +30,7 @@ void initialiseOnce() {
     xmlSetExternalEntityLoader(refuseExternalEntity);
     // Failures are returned to the callers, which decide what the user sees; nothing is printed.
     xmlSetGenericErrorFunc(nullptr, [](void*, const char*, ...) {});
+    xmlThrDefSetGenericErrorFunc(nullptr, [](void*, const char*, ...) {});  // and on later threads
     xsltSetGenericErrorFunc(nullptr, [](void*, const char*, ...) {});
     xsltSecurityPrefsPtr prefs = xsltNewSecurityPrefs();
     for (auto option : {XSLT_SECPREF_READ_FILE, XSLT_SECPREF_WRITE_FILE, XSLT_SECPREF_CREATE_DIRECTORY,
