@@ -23,15 +23,17 @@ namespace {
 // a parser or a stylesheet asks for is refused.
 xmlParserInputPtr refuseExternalEntity(const char*, const char*, xmlParserCtxtPtr) { return nullptr; }
 
+void ignoreMessage(void*, const char*, ...) {}
+
 void initialiseOnce() {
   static std::once_flag once;
   std::call_once(once, [] {
     xmlInitParser();
     xmlSetExternalEntityLoader(refuseExternalEntity);
     // Failures are returned to the callers, which decide what the user sees; nothing is printed.
-    xmlSetGenericErrorFunc(nullptr, [](void*, const char*, ...) {});
-    xmlThrDefSetGenericErrorFunc(nullptr, [](void*, const char*, ...) {});  // and on later threads
-    xsltSetGenericErrorFunc(nullptr, [](void*, const char*, ...) {});
+    xmlSetGenericErrorFunc(nullptr, ignoreMessage);
+    xmlThrDefSetGenericErrorFunc(nullptr, ignoreMessage);  // and on threads made later
+    xsltSetGenericErrorFunc(nullptr, ignoreMessage);
     xsltSecurityPrefsPtr prefs = xsltNewSecurityPrefs();
     for (auto option : {XSLT_SECPREF_READ_FILE, XSLT_SECPREF_WRITE_FILE, XSLT_SECPREF_CREATE_DIRECTORY,
                         XSLT_SECPREF_READ_NETWORK, XSLT_SECPREF_WRITE_NETWORK})

@@ -1,0 +1,63 @@
+// What quorvane-cli test writes on a terminal: provider lines, the question after a failure,
+// reading the answer, and a results document as JSON.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "catalogue/xml_document.h"
+#include "engine/test_worker.h"
+#include "error_prompt.h"
+#include "results_json.h"
+#include "run_display.h"
+
+namespace {
+
+using namespace qv;
+using namespace qv::cli;
+
+TEST(ProgressLine, EachStageShowsItsProgressOrOutcome) {
+  ProviderView view{"This computer", 1, {}};
+  EXPECT_EQ(progressLine(view), "This computer                 latency -           bandwidth -         ports -");
+  view.stages[0] = {100, engine::RES_OK};
+  view.stages[1] = {45, 0};
+  EXPECT_EQ(progressLine(view), "This computer                 latency ok          bandwidth 45%       ports -");
+  view.stages[1] = {100, engine::RES_CANCELLED};
+  view.stages[2] = {100, engine::RES_FAIL};
+  view.name = std::string(40, 'x');
+  EXPECT_EQ(progressLine(view),
+            std::string(26, 'x') + "..  latency ok          bandwidth cancelled ports failed");
+}
+
+TEST(ErrorPrompt, QuestionWithNumberedSolutionsAndAnswers) {
+  reports::ErrorCatalogue catalogue;
+  catalogue.openText(
+      "<root><helpnosol>none</helpnosol><helphassol>Press &lt;b&gt;Restart&lt;/b&gt; after trying:</helphassol>"
+      "<solutionsprompt>What you can do:</solutionsprompt><error code=\"0\" short=\"Failed.\"><description>Why."
+      "</description><solution short=\"Wait\">Then retry.</solution><solution short=\"Check\">Your cable.</solution>"
+      "</error></root>");
+  EXPECT_EQ(errorQuestion(catalogue.entryFor(42), catalogue),
+            "Quorvane has encountered an error number 42:\n  Failed.\n  Why.\n  Press Restart after trying:\n"
+            "  What you can do:\n    1. Wait: Then retry.\n    2. Check: Your cable.\n");
+  const struct {
+    const char* input;
+    int answer;
+  } cases[] = {{"r\n", engine::kAnswerRestart}, {"skip\n", engine::kAnswerSkip}, {"\n", engine::kAnswerContinue},
+               {"what?\nc\n", engine::kAnswerContinue}, {"", engine::kAnswerContinue}};
+  for (const auto& c : cases) {
+    std::istringstream in(c.input);
+    std::ostringstream out;
+    EXPECT_EQ(readAnswer(in, out), c.answer) << c.input;
+  }
+}
+
+TEST(ResultsJson, AttributesAsStringsSinglesAsObjectsListsAsArrays) {
+  auto document = xml::Document::loadText(
+      "<root success=\"ok\" ipname=\"a &quot;b&quot;\"><ping send=\"4\"/><traceroute hop=\"1\"/>"
+      "<traceroute hop=\"2\"/><port number=\"80\"/></root>");
+  ASSERT_TRUE(document);
+  EXPECT_EQ(resultsJson(document->root(), 7),
+            "{\"success\":\"ok\",\"ipname\":\"a \\\"b\\\"\",\"guid\":7,\"ping\":{\"send\":\"4\"},"
+            "\"traceroute\":[{\"hop\":\"1\"},{\"hop\":\"2\"}],\"port\":[{\"number\":\"80\"}],\"format\":[]}");
+}
+
+}  // namespace
