@@ -1,0 +1,26 @@
+// The program's dialog templates (size and caption) and its pages, by number.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace qv::ui {
+
+inline constexpr int kMainTemplate = 102;
+inline constexpr int kReportViewTemplate = 134;
+
+inline constexpr int kMainPage = 104;
+inline constexpr int kBlankPage = 110;
+
+struct DialogTemplate {
+  int width = 0;
+  int height = 0;
+  std::string caption;
+};
+
+std::optional<DialogTemplate> dialogTemplate(int id);
+
+// The page's file name in the resources; empty for a number that names no page.
+std::string pageName(int id);
+
+}  // namespace qv::ui
