@@ -1,0 +1,46 @@
+#include "app_message_box.h"
+
+#include "message_box_style.h"
+
+namespace qv::ui {
+namespace {
+
+GtkMessageType messageType(MessageIcon icon) {
+  switch (icon) {
+    case MessageIcon::Stop: return GTK_MESSAGE_ERROR;
+    case MessageIcon::Question: return GTK_MESSAGE_QUESTION;
+    case MessageIcon::Warning: return GTK_MESSAGE_WARNING;
+    case MessageIcon::Information: return GTK_MESSAGE_INFO;
+    case MessageIcon::None: break;
+  }
+  return GTK_MESSAGE_OTHER;
+}
+
+const char* buttonLabel(int code) {
+  switch (code) {
+    case IDCANCEL: return "_Cancel";
+    case IDABORT: return "_Abort";
+    case IDRETRY: return "_Retry";
+    case IDIGNORE: return "_Ignore";
+    case IDYES: return "_Yes";
+    case IDNO: return "_No";
+    default: return "_OK";
+  }
+}
+
+}  // namespace
+
+int AppMessageBox(GtkWindow* owner, const std::string& text, std::uint32_t style) {
+  const MessageBoxStyle look = messageBoxStyle(style);
+  GtkWidget* box = gtk_message_dialog_new(owner, GTK_DIALOG_MODAL, messageType(look.icon), GTK_BUTTONS_NONE, "%s",
+                                          text.c_str());
+  gtk_window_set_title(GTK_WINDOW(box), kProductCaption);
+  for (int code : look.buttons) gtk_dialog_add_button(GTK_DIALOG(box), buttonLabel(code), code);
+  gtk_dialog_set_default_response(GTK_DIALOG(box), look.buttons.front());
+  if (!owner) gtk_window_set_position(GTK_WINDOW(box), GTK_WIN_POS_CENTER);
+  const int response = gtk_dialog_run(GTK_DIALOG(box));
+  gtk_widget_destroy(box);
+  return response > 0 ? response : look.closeCode;
+}
+
+}  // namespace qv::ui

@@ -1,0 +1,56 @@
+#include "application.h"
+
+#include <string>
+#include <vector>
+
+#include "app_message_box.h"
+#include "catalogue/catalogue_file.h"
+#include "common/data_folder.h"
+#include "key_filter.h"
+#include "main_window.h"
+#include "message_box_style.h"
+#include "message_source.h"
+#include "report_view_dialog.h"
+#include "startup_checks.h"
+#include "web_engine.h"
+
+namespace qv::ui {
+namespace {
+
+// Before any window sees an event: F10 never reaches one.
+void filterEvent(GdkEvent* event, gpointer) {
+  if (event->type == GDK_KEY_PRESS && isSystemMenuKey(event->key.keyval)) return;
+  gtk_main_do_event(event);
+}
+
+}  // namespace
+
+int Application::run(int argc, char** argv) {
+  if (!gtk_init_check(&argc, &argv)) return 1;  // no display: nothing to show a message on
+  if (!engineRecentEnough(webkit_get_major_version(), webkit_get_minor_version())) {
+    AppMessageBox(nullptr, kEngineTooOld, MB_ICONSTOP);
+    return 1;
+  }
+  gdk_event_handler_set(filterEvent, nullptr, nullptr);
+  attachMessageSource();
+  prepareWebEngine();
+
+  const std::string reportFile = reportFileArgument(std::vector<std::string>(argv + 1, argv + argc));
+  if (!reportFile.empty()) {
+    // The catalogue is neither read nor written on this path, nor the probe library used.
+    showReportFile(reportFile);
+    return 0;
+  }
+
+  const auto catalogueFile = workingCopy("data.xml");
+  // An unreadable catalogue starts empty with the default bandwidth, and is written anew at exit.
+  catalogue::loadCatalogue(catalogue::ProviderCatalogue::instance(), catalogueFile);
+  // The error catalogue (errors.xml) is loaded here with the error dialog.
+  {
+    MainWindow mainWindow(catalogueFile);
+    mainWindow.runModal();
+  }
+  return 0;
+}
+
+}  // namespace qv::ui

@@ -1,0 +1,543 @@
+#include "html_dialog.h"
+
+#include <algorithm>
+
+#include "app_message_box.h"
+#include "dialog_resources.h"
+#include "frame_images.h"
+#include "host_flags.h"
+#include "key_filter.h"
+#include "qv/platform/message_queue.h"
+#include "qv/platform/window.h"
+#include "resource_address.h"
+#include "test_hooks.h"
+#include "web_engine.h"
+
+namespace qv::ui {
+namespace {
+
+constexpr const char* kChannel = "quorvane";
+
+std::vector<HtmlDialog*>& liveDialogs() {
+  static std::vector<HtmlDialog*> dialogs;
+  return dialogs;
+}
+
+std::string resourceText(const char* name) {
+  GBytes* bytes =
+      g_resources_lookup_data((std::string(kResourcePrefix) + name).c_str(), G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr);
+  if (!bytes) return {};
+  gsize size = 0;
+  const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+  std::string text(data, size);
+  g_bytes_unref(bytes);
+  return text;
+}
+
+std::string jsString(JSCValue* value) {
+  char* text = jsc_value_to_string(value);
+  std::string result = text ? text : "";
+  g_free(text);
+  return result;
+}
+
+JSCValue* element(JSCValue* array, unsigned index) { return jsc_value_object_get_property_at_index(array, index); }
+
+unsigned arrayLength(JSCValue* array) {
+  JSCValue* length = jsc_value_object_get_property(array, "length");
+  const auto n = static_cast<unsigned>(std::max(0, jsc_value_to_int32(length)));
+  g_object_unref(length);
+  return n;
+}
+
+std::string describe(const std::vector<ScriptValue>& arguments) {
+  std::string text;
+  for (const auto& a : arguments) {
+    text += ' ';
+    if (a.kind == ScriptValue::Kind::Text) text += "text:" + a.text;
+    else if (a.kind == ScriptValue::Kind::Int32) text += "int:" + std::to_string(a.number);
+    else text += "other";
+  }
+  return text;
+}
+
+}  // namespace
+
+HtmlDialog::HtmlDialog(int dialogTemplate, int page, GtkWindow* owner)
+    : template_(dialogTemplate), page_(page), owner_(owner) {
+  if (auto t = qv::ui::dialogTemplate(dialogTemplate)) title_ = t->caption;
+  liveDialogs().push_back(this);
+}
+
+HtmlDialog::~HtmlDialog() {
+  auto& dialogs = liveDialogs();
+  dialogs.erase(std::remove(dialogs.begin(), dialogs.end(), this), dialogs.end());
+}
+
+const std::vector<HtmlDialog*>& HtmlDialog::dialogs() { return liveDialogs(); }
+
+void HtmlDialog::setHtml(std::string text) {
+  page_ = 0;
+  pendingHtml_ = std::move(text);
+}
+
+int HtmlDialog::runModal() {
+  const auto layout = dialogTemplate(template_);
+  if (!layout) return -1;
+  ended_ = false;
+  result_ = -1;
+
+  window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+  g_object_ref_sink(window_);
+  gtk_window_set_decorated(window_, FALSE);
+  gtk_window_set_title(window_, title_.c_str());
+  gtk_window_set_default_size(window_, layout->width, layout->height);
+  gtk_window_set_position(window_, GTK_WIN_POS_CENTER);
+  gtk_widget_set_app_paintable(GTK_WIDGET(window_), TRUE);
+  if (owner_) {
+    gtk_window_set_transient_for(window_, owner_);
+    gtk_window_set_modal(window_, TRUE);
+  }
+  gtk_widget_add_events(GTK_WIDGET(window_), GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK |
+                                                 GDK_POINTER_MOTION_MASK | GDK_LEAVE_NOTIFY_MASK);
+  g_signal_connect(window_, "key-press-event", G_CALLBACK(onKeyPress), this);
+  g_signal_connect_after(window_, "draw", G_CALLBACK(onDraw), this);
+  g_signal_connect(window_, "button-press-event", G_CALLBACK(onButtonPress), this);
+  g_signal_connect(window_, "button-release-event", G_CALLBACK(onButtonRelease), this);
+  g_signal_connect(window_, "motion-notify-event", G_CALLBACK(onMotion), this);
+  g_signal_connect(window_, "leave-notify-event", G_CALLBACK(onLeave), this);
+  g_signal_connect(window_, "delete-event", G_CALLBACK(onDelete), this);
+
+  // The window exists from here on, hidden until its page is ready.
+  gtk_widget_realize(GTK_WIDGET(window_));
+  handle_ = createWindow([this](WindowHandle, std::uint32_t id, WParam w, LParam l) { return windowProc(id, w, l); });
+  cancellable_ = g_cancellable_new();
+  running_ = true;
+  initDialog();
+
+  if (!ended_) {
+    loop_ = g_main_loop_new(nullptr, FALSE);
+    g_main_loop_run(loop_);
+    g_main_loop_unref(loop_);
+    loop_ = nullptr;
+  }
+
+  gtk_widget_hide(GTK_WIDGET(window_));
+  onDestroy();
+  running_ = false;
+  g_cancellable_cancel(cancellable_);
+  g_clear_object(&cancellable_);
+  pageMessages_.clear();
+  if (content_) {
+    g_signal_handlers_disconnect_by_data(content_, this);
+    webkit_user_content_manager_unregister_script_message_handler(content_, kChannel);
+  }
+  if (view_) g_signal_handlers_disconnect_by_data(view_, this);
+  g_signal_handlers_disconnect_by_data(window_, this);
+  if (owner_) gtk_window_present(owner_);
+  gtk_widget_destroy(GTK_WIDGET(window_));
+  g_clear_object(&window_);
+  view_ = nullptr;
+  content_ = nullptr;
+  destroyWindow(handle_);
+  handle_ = 0;
+  return result_;
+}
+
+void HtmlDialog::endDialog(int value) {
+  result_ = value;
+  ended_ = true;
+  if (loop_) g_main_loop_quit(loop_);
+}
+
+void HtmlDialog::initDialog() {
+  createView();
+  if (pendingHtml_) loadPage(kBlankPage);
+  else if (page_ != 0) loadPage(page_);
+}
+
+void HtmlDialog::createView() {
+  prepareWebEngine();
+  content_ = webkit_user_content_manager_new();
+  // window.external hands each call to the program, in order with the page's commands.
+  const std::string external = resourceText("external.js");
+  WebKitUserScript* script =
+      webkit_user_script_new(external.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(content_, script);
+  webkit_user_script_unref(script);
+  const std::string css = hostStyleSheet(hostFlags(kHostDefaults));
+  if (!css.empty()) {
+    WebKitUserStyleSheet* sheet = webkit_user_style_sheet_new(css.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                              WEBKIT_USER_STYLE_LEVEL_USER, nullptr, nullptr);
+    webkit_user_content_manager_add_style_sheet(content_, sheet);
+    webkit_user_style_sheet_unref(sheet);
+  }
+  g_signal_connect(content_, (std::string("script-message-received::") + kChannel).c_str(),
+                   G_CALLBACK(onScriptMessage), this);
+  webkit_user_content_manager_register_script_message_handler(content_, kChannel);
+
+  view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", content_, nullptr));
+  g_object_unref(content_);  // the view keeps it
+  WebKitSettings* settings = webkit_web_view_get_settings(view_);
+  webkit_settings_set_enable_developer_extras(settings, FALSE);
+  webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+  webkit_settings_set_enable_page_cache(settings, FALSE);
+  webkit_settings_set_auto_load_images(settings, TRUE);
+
+  g_signal_connect(view_, "decide-policy", G_CALLBACK(onDecidePolicy), this);
+  g_signal_connect(view_, "load-changed", G_CALLBACK(onLoadChanged), this);
+  g_signal_connect(view_, "context-menu", G_CALLBACK(onContextMenu), this);
+  g_signal_connect(view_, "print", G_CALLBACK(onPrint), this);
+  g_signal_connect(view_, "permission-request", G_CALLBACK(onPermission), this);
+
+  const FrameMetrics m = frameMetrics();
+  GtkWidget* widget = GTK_WIDGET(view_);
+  gtk_widget_set_margin_start(widget, m.left);
+  gtk_widget_set_margin_top(widget, m.top);
+  gtk_widget_set_margin_end(widget, m.right);
+  gtk_widget_set_margin_bottom(widget, m.bottom);
+  gtk_container_add(GTK_CONTAINER(window_), widget);
+  // Files dropped on the page must not make it navigate.
+  gtk_drag_dest_unset(widget);
+  gtk_widget_show(widget);
+  gtk_widget_grab_focus(widget);
+}
+
+void HtmlDialog::loadPage(int page) {
+  const std::string name = pageName(page);
+  if (view_ && !name.empty()) webkit_web_view_load_uri(view_, resourceAddress(name).c_str());
+}
+
+std::uint32_t HtmlDialog::hostFlags(std::uint32_t defaults) const { return defaults | kHostAdded; }
+
+void HtmlDialog::showWhenReady() {
+  if (!isVisible()) postMessage(handle_, WM_SHOWPAGE, 0, 0);
+}
+
+void HtmlDialog::show() {
+  gtk_widget_show(GTK_WIDGET(window_));
+  gtk_window_present(window_);
+}
+
+bool HtmlDialog::isVisible() const { return window_ && gtk_widget_get_visible(GTK_WIDGET(window_)); }
+
+int HtmlDialog::width() const {
+  int w = 0, h = 0;
+  gtk_window_get_size(window_, &w, &h);
+  return w;
+}
+
+int HtmlDialog::height() const {
+  int w = 0, h = 0;
+  gtk_window_get_size(window_, &w, &h);
+  return h;
+}
+
+LResult HtmlDialog::windowProc(std::uint32_t id, WParam, LParam) {
+  if (id == WM_SHOWPAGE && window_) show();
+  return 0;
+}
+
+void HtmlDialog::OnPageCommand(const std::string&, const std::vector<std::string>&) {}
+
+void HtmlDialog::setTitle(const std::string& title) {
+  title_ = title;
+  if (!window_) return;
+  gtk_window_set_title(window_, title_.c_str());
+  queueFrameDraw();
+}
+
+void HtmlDialog::queueFrameDraw() {
+  if (window_) gtk_widget_queue_draw(GTK_WIDGET(window_));
+}
+
+// Script, page to program and back.
+
+void HtmlDialog::runScript(const std::string& script) {
+  if (!view_ || !webkit_web_view_get_uri(view_)) return;
+  webkit_web_view_evaluate_javascript(view_, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
+}
+
+void HtmlDialog::runScript(const std::string& script, std::function<void()> done) {
+  if (!view_ || !webkit_web_view_get_uri(view_)) {
+    done();
+    return;
+  }
+  struct Pending {
+    HtmlDialog* dialog;
+    std::function<void()> done;
+  };
+  webkit_web_view_evaluate_javascript(
+      view_, script.c_str(), -1, nullptr, nullptr, cancellable_,
+      [](GObject* view, GAsyncResult* result, gpointer data) {
+        auto* pending = static_cast<Pending*>(data);
+        GError* error = nullptr;
+        if (JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error))
+          g_object_unref(value);
+        const bool cancelled = error && g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
+        g_clear_error(&error);
+        // The page's messages from this script arrived before this answer: run `done` after them.
+        if (!cancelled) pending->dialog->receive(AfterScript{std::move(pending->done)});
+        delete pending;
+      },
+      new Pending{this, std::move(done)});
+}
+
+void HtmlDialog::onScriptMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
+  auto* self = static_cast<HtmlDialog*>(data);
+  // Only the program's own pages may talk to it.
+  const char* address = self->view_ ? webkit_web_view_get_uri(self->view_) : nullptr;
+  if (!address || !isOwnAddress(address)) return;
+  JSCValue* message = webkit_javascript_result_get_js_value(result);
+  if (!jsc_value_is_array(message) || arrayLength(message) < 2) return;
+  JSCValue* kind = element(message, 0);
+  JSCValue* first = element(message, 1);
+  const std::string kindText = jsc_value_is_string(kind) ? jsString(kind) : std::string();
+  if (kindText == "command" && jsc_value_is_string(first)) {
+    if (auto command = parseCommandAddress(jsString(first))) self->receive(std::move(*command));
+  } else if (kindText == "call" && jsc_value_is_string(first) && arrayLength(message) >= 3) {
+    JSCValue* list = element(message, 2);
+    if (jsc_value_is_array(list)) {
+      ExternalCall call{jsString(first), {}};
+      const unsigned n = arrayLength(list);
+      for (unsigned i = 0; i < n; ++i) {
+        JSCValue* a = element(list, i);
+        if (jsc_value_is_string(a)) call.arguments.push_back(ScriptValue::ofText(jsString(a)));
+        else if (jsc_value_is_number(a)) call.arguments.push_back(ScriptValue::ofNumber(jsc_value_to_double(a)));
+        else call.arguments.push_back(ScriptValue::other());
+        g_object_unref(a);
+      }
+      self->receive(std::move(call));
+    }
+    g_object_unref(list);
+  }
+  g_object_unref(kind);
+  g_object_unref(first);
+}
+
+// Every page message waits for the one before it to be handled, even when that handler runs a
+// loop of its own (a message box): the page sees its calls handled in the order it made them.
+void HtmlDialog::receive(PageMessage message) {
+  if (!running_ || ended_) return;
+  pageMessages_.push_back(std::move(message));
+  if (handlingPageMessage_) return;
+  handlingPageMessage_ = true;
+  while (!pageMessages_.empty() && running_ && !ended_) {
+    PageMessage next = std::move(pageMessages_.front());
+    pageMessages_.pop_front();
+    handle(next);
+  }
+  handlingPageMessage_ = false;
+}
+
+void HtmlDialog::handle(PageMessage& message) {
+  if (auto* command = std::get_if<PageCommand>(&message)) {
+    std::string line = "command " + command->name;
+    for (const auto& a : command->arguments) line += " [" + a + "]";
+    testJournal(line);
+    OnPageCommand(command->name, command->arguments);
+  } else if (auto* call = std::get_if<ExternalCall>(&message)) {
+    testJournal("call " + call->name + describe(call->arguments));
+    callExternal(call->name, call->arguments);
+  } else if (auto* after = std::get_if<AfterScript>(&message)) {
+    after->done();
+  }
+}
+
+bool HtmlDialog::callExternal(const std::string& name, const std::vector<ScriptValue>& arguments) {
+  if (name == "CustomMsgBox") {
+    CustomMsgBox(arguments);
+    return true;
+  }
+  return false;
+}
+
+void HtmlDialog::CustomMsgBox(const std::vector<ScriptValue>& arguments) {
+  if (arguments.size() < 2 || arguments[0].kind != ScriptValue::Kind::Text ||
+      arguments[1].kind != ScriptValue::Kind::Int32)
+    return;
+  AppMessageBox(window_, arguments[0].text, static_cast<std::uint32_t>(arguments[1].number));
+}
+
+gboolean HtmlDialog::onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                    gpointer data) {
+  auto* self = static_cast<HtmlDialog*>(data);
+  if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
+    webkit_policy_decision_use(decision);
+    return TRUE;
+  }
+  WebKitNavigationAction* action =
+      webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  const char* address = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  const std::string target = address ? address : "";
+  // A link to a command address: the command, never a navigation.
+  if (auto command = parseCommandAddress(target)) {
+    webkit_policy_decision_ignore(decision);
+    const char* page = webkit_web_view_get_uri(self->view_);
+    if (page && isOwnAddress(page)) self->receive(std::move(*command));
+    return TRUE;
+  }
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && self->allowNavigation_ && isOwnAddress(target))
+    webkit_policy_decision_use(decision);
+  else
+    webkit_policy_decision_ignore(decision);
+  return TRUE;
+}
+
+void HtmlDialog::onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+  if (event == WEBKIT_LOAD_FINISHED) static_cast<HtmlDialog*>(data)->documentComplete();
+}
+
+void HtmlDialog::documentComplete() {
+  if (pendingHtml_) {
+    writePendingHtml();
+    return;
+  }
+  showWhenReady();
+}
+
+void HtmlDialog::writePendingHtml() {
+  if (writingHtml_) return;
+  writingHtml_ = true;
+  const std::string script =
+      "document.open(); document.write(" + scriptString(*pendingHtml_) + "); document.close();";
+  webkit_web_view_evaluate_javascript(
+      view_, script.c_str(), -1, nullptr, nullptr, cancellable_,
+      [](GObject* view, GAsyncResult* result, gpointer data) {
+        GError* error = nullptr;
+        JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error);
+        if (value) g_object_unref(value);
+        const bool cancelled = error && g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
+        g_clear_error(&error);
+        if (cancelled) return;
+        auto* self = static_cast<HtmlDialog*>(data);
+        self->writingHtml_ = false;
+        if (value) {
+          self->pendingHtml_.reset();
+          postMessage(self->handle_, WM_SHOWPAGE, 0, 0);
+        } else {
+          self->showWhenReady();  // the text stays pending; the page is shown as it is
+        }
+      },
+      this);
+}
+
+gboolean HtmlDialog::onContextMenu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult* hit, gpointer) {
+  // Text fields keep their edit menu; nothing else has one.
+  return webkit_hit_test_result_context_is_editable(hit) ? FALSE : TRUE;
+}
+
+gboolean HtmlDialog::onPrint(WebKitWebView*, WebKitPrintOperation*, gpointer data) {
+  return static_cast<HtmlDialog*>(data)->allowPrint_ ? FALSE : TRUE;
+}
+
+gboolean HtmlDialog::onPermission(WebKitWebView*, WebKitPermissionRequest* request, gpointer) {
+  webkit_permission_request_deny(request);
+  return TRUE;
+}
+
+void HtmlDialog::printPage() {
+  WebKitPrintOperation* operation = webkit_print_operation_new(view_);
+  webkit_print_operation_run_dialog(operation, window_);
+  g_object_unref(operation);
+}
+
+gboolean HtmlDialog::onKeyPress(GtkWidget*, GdkEventKey* event, gpointer data) {
+  auto* self = static_cast<HtmlDialog*>(data);
+  const bool control = (event->state & GDK_CONTROL_MASK) != 0;
+  switch (filterKey(event->keyval, control, self->allowPrint_)) {
+    case KeyAction::Default: return FALSE;
+    case KeyAction::Discard: break;
+    case KeyAction::Escape: self->onEscapeKey(); break;
+    case KeyAction::Enter: self->onEnterKey(); break;
+    case KeyAction::Print: self->printPage(); break;
+  }
+  testJournal("key discarded " + std::string(gdk_keyval_name(event->keyval) ? gdk_keyval_name(event->keyval) : "?"));
+  return TRUE;
+}
+
+// The frame.
+
+void HtmlDialog::paintEdges(cairo_t* cr) {
+  const FrameMetrics m = frameMetrics();
+  const int w = width(), h = height();
+  paintPiece(cr, frameImage("frame_left.png"), {0, m.top, m.left, h - m.bottom});
+  paintPiece(cr, frameImage("frame_right.png"), {w - m.right, m.top, w, h - m.bottom});
+  paintPiece(cr, frameImage("frame_bottom.png"), {m.left, h - m.bottom, w - m.right, h});
+  paintPiece(cr, frameImage("frame_bottom_left.png"), {0, h - m.bottom, m.left, h});
+  paintPiece(cr, frameImage("frame_bottom_right.png"), {w - m.right, h - m.bottom, w, h});
+}
+
+void HtmlDialog::paintFrame(cairo_t* cr) { paintEdges(cr); }
+
+gboolean HtmlDialog::onDraw(GtkWidget*, cairo_t* cr, gpointer data) {
+  static_cast<HtmlDialog*>(data)->paintFrame(cr);
+  return FALSE;
+}
+
+bool HtmlDialog::ownEvent(GdkWindow* window) const {
+  return window == gtk_widget_get_window(GTK_WIDGET(window_));
+}
+
+FrameHit HtmlDialog::hitAt(double x, double y) const {
+  return hitTest(frameMetrics(), closeButtonRect(), minimizeButtonRect(), width(), height(), static_cast<int>(x),
+                 static_cast<int>(y));
+}
+
+gboolean HtmlDialog::onButtonPress(GtkWidget*, GdkEventButton* event, gpointer data) {
+  auto* self = static_cast<HtmlDialog*>(data);
+  if (!self->ownEvent(event->window)) return FALSE;
+  const FrameHit hit = self->hitAt(event->x, event->y);
+  if (hit == FrameHit::Page) return FALSE;
+  // No menu on the right button, no double-click actions: only the left button's press counts.
+  if (event->type != GDK_BUTTON_PRESS || event->button != GDK_BUTTON_PRIMARY) return TRUE;
+  const FrameAction action = self->buttons_.press(hit);
+  self->queueFrameDraw();
+  if (action == FrameAction::Drag)
+    gtk_window_begin_move_drag(self->window_, static_cast<gint>(event->button), static_cast<gint>(event->x_root),
+                               static_cast<gint>(event->y_root), event->time);
+  return TRUE;
+}
+
+gboolean HtmlDialog::onButtonRelease(GtkWidget*, GdkEventButton* event, gpointer data) {
+  auto* self = static_cast<HtmlDialog*>(data);
+  if (!self->ownEvent(event->window)) return FALSE;
+  const FrameHit hit = self->hitAt(event->x, event->y);
+  if (event->button != GDK_BUTTON_PRIMARY) return hit == FrameHit::Page ? FALSE : TRUE;
+  const FrameAction action = self->buttons_.release(hit);
+  self->queueFrameDraw();
+  if (action == FrameAction::Close) {
+    testJournal("frame close");
+    self->onClose();
+  } else if (action == FrameAction::Minimize) {
+    testJournal("frame minimize");
+    gtk_window_iconify(self->window_);
+  }
+  return hit == FrameHit::Page ? FALSE : TRUE;
+}
+
+gboolean HtmlDialog::onMotion(GtkWidget*, GdkEventMotion* event, gpointer data) {
+  auto* self = static_cast<HtmlDialog*>(data);
+  // Over the page's own window: out of the frame.
+  const FrameHit hit = self->ownEvent(event->window) ? self->hitAt(event->x, event->y) : FrameHit::Page;
+  // The page and the world outside are both "out of the frame": a press held there is forgotten.
+  if (hit == FrameHit::Page || hit == FrameHit::Outside) self->buttons_.leave();
+  else self->buttons_.move(hit, (event->state & GDK_BUTTON1_MASK) != 0);
+  self->queueFrameDraw();
+  return hit == FrameHit::Page ? FALSE : TRUE;
+}
+
+gboolean HtmlDialog::onLeave(GtkWidget*, GdkEventCrossing*, gpointer data) {
+  auto* self = static_cast<HtmlDialog*>(data);
+  self->buttons_.leave();
+  self->queueFrameDraw();
+  return FALSE;
+}
+
+gboolean HtmlDialog::onDelete(GtkWidget*, GdkEvent*, gpointer data) {
+  static_cast<HtmlDialog*>(data)->onClose();
+  return TRUE;  // the dialog ends itself
+}
+
+}  // namespace qv::ui

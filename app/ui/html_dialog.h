@@ -1,0 +1,159 @@
+// The base of every window of the program: an undecorated window with a frame of its own drawn
+// around a web view that shows one of the program's pages (or HTML text given at run time).
+// Pages talk to the program through commands and through window.external, both carried by one
+// ordered channel; the program runs page functions with runScript.
+#pragma once
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "frame_buttons.h"
+#include "frame_geometry.h"
+#include "qv/platform/types.h"
+#include "script_bridge.h"
+
+namespace qv::ui {
+
+// Posted by a dialog to itself: show the window, its page is ready.
+inline constexpr std::uint32_t WM_SHOWPAGE = WM_USER + 300;
+
+inline constexpr int kDialogCancel = 2;
+
+class HtmlDialog {
+ public:
+  // page: the page resource shown first, 0 for none.
+  HtmlDialog(int dialogTemplate, int page, GtkWindow* owner);
+  virtual ~HtmlDialog();
+  HtmlDialog(const HtmlDialog&) = delete;
+  HtmlDialog& operator=(const HtmlDialog&) = delete;
+
+  // Runs the dialog in a loop of its own; the window stays hidden until its page has loaded.
+  // Returns the value it was ended with, or -1 when its template is unknown.
+  int runModal();
+  void endDialog(int value);
+
+  // Shows this HTML text instead of a page: it is written into the blank page once that has
+  // loaded. Call before runModal.
+  void setHtml(std::string text);
+
+  // Runs script in the page; nothing when no page is there. Result and errors stay in the page.
+  void runScript(const std::string& script);
+  // As runScript, then `done` once the script and every message it sent have been handled.
+  void runScript(const std::string& script, std::function<void()> done);
+
+  void setTitle(const std::string& title);
+  const std::string& title() const { return title_; }
+
+  GtkWindow* window() const { return window_; }
+  WebKitWebView* view() const { return view_; }
+  WindowHandle handle() const { return handle_; }
+  bool isRunning() const { return running_; }
+  const FrameButtons& frameButtons() const { return buttons_; }
+
+  // The dialogs that exist, oldest first (the test control looks them up).
+  static const std::vector<HtmlDialog*>& dialogs();
+
+ protected:
+  // Overridable steps, in the order the dialogs use them.
+  virtual void showWhenReady();
+  virtual void OnPageCommand(const std::string& name, const std::vector<std::string>& arguments);
+  virtual std::optional<Rect> closeButtonRect() const { return std::nullopt; }
+  virtual std::optional<Rect> minimizeButtonRect() const { return std::nullopt; }
+  virtual std::uint32_t hostFlags(std::uint32_t defaults) const;
+  virtual void paintFrame(cairo_t* cr);
+  virtual FrameMetrics frameMetrics() const { return kPlainMetrics; }
+  virtual void onEnterKey() {}
+  virtual void onEscapeKey() { endDialog(kDialogCancel); }
+
+  // The window exists and its page is about to load: the base sets up the view and starts the
+  // load. Subclasses add their own steps around it.
+  virtual void initDialog();
+  // The page's external methods by name; the base offers CustomMsgBox. False when no method of
+  // that name exists.
+  virtual bool callExternal(const std::string& name, const std::vector<ScriptValue>& arguments);
+  // Messages to the dialog's window, from this thread or others.
+  virtual LResult windowProc(std::uint32_t id, WParam wParam, LParam lParam);
+  // The close request (the frame's close button, the window manager's close): ends the dialog.
+  virtual void onClose() { endDialog(kDialogCancel); }
+  // The window is about to be destroyed.
+  virtual void onDestroy() {}
+
+  // Loads one of the program's pages into the dialog.
+  void loadPage(int page);
+  void show();
+  void queueFrameDraw();
+  bool isVisible() const;
+  int width() const;
+  int height() const;
+  // The base's five edge pieces.
+  void paintEdges(cairo_t* cr);
+
+  bool allowPrint_ = false;
+  bool allowNavigation_ = false;
+  FrameButtons buttons_{false, false};
+
+ private:
+  struct ExternalCall {
+    std::string name;
+    std::vector<ScriptValue> arguments;
+  };
+  struct AfterScript {
+    std::function<void()> done;
+  };
+  using PageMessage = std::variant<PageCommand, ExternalCall, AfterScript>;
+
+  void createView();
+  void receive(PageMessage message);
+  void handle(PageMessage& message);
+  void documentComplete();
+  void writePendingHtml();
+  void printPage();
+  void CustomMsgBox(const std::vector<ScriptValue>& arguments);
+  FrameHit hitAt(double x, double y) const;
+  // Whether a pointer event is the frame's (the page has a window of its own).
+  bool ownEvent(GdkWindow* window) const;
+
+  static gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType, gpointer self);
+  static void onLoadChanged(WebKitWebView*, WebKitLoadEvent, gpointer self);
+  static void onScriptMessage(WebKitUserContentManager*, WebKitJavascriptResult*, gpointer self);
+  static gboolean onContextMenu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*, gpointer);
+  static gboolean onPrint(WebKitWebView*, WebKitPrintOperation*, gpointer self);
+  static gboolean onPermission(WebKitWebView*, WebKitPermissionRequest*, gpointer);
+  static gboolean onKeyPress(GtkWidget*, GdkEventKey*, gpointer self);
+  static gboolean onDraw(GtkWidget*, cairo_t*, gpointer self);
+  static gboolean onButtonPress(GtkWidget*, GdkEventButton*, gpointer self);
+  static gboolean onButtonRelease(GtkWidget*, GdkEventButton*, gpointer self);
+  static gboolean onMotion(GtkWidget*, GdkEventMotion*, gpointer self);
+  static gboolean onLeave(GtkWidget*, GdkEventCrossing*, gpointer self);
+  static gboolean onDelete(GtkWidget*, GdkEvent*, gpointer self);
+
+  int template_;
+  int page_;
+  GtkWindow* owner_;
+  std::string title_;
+  std::optional<std::string> pendingHtml_;
+  bool writingHtml_ = false;
+
+  GtkWindow* window_ = nullptr;
+  WebKitWebView* view_ = nullptr;
+  WebKitUserContentManager* content_ = nullptr;
+  GCancellable* cancellable_ = nullptr;  // cancelled when the window goes, for the view's callbacks
+  WindowHandle handle_ = 0;
+  GMainLoop* loop_ = nullptr;
+  bool running_ = false;
+  bool ended_ = false;
+  int result_ = -1;
+
+  std::deque<PageMessage> pageMessages_;
+  bool handlingPageMessage_ = false;
+};
+
+}  // namespace qv::ui

@@ -1,0 +1,55 @@
+#include "report_view_dialog.h"
+
+#include "app_message_box.h"
+#include "dialog_resources.h"
+#include "host_flags.h"
+#include "message_box_style.h"
+
+namespace qv::ui {
+
+ReportViewDialog::ReportViewDialog(std::string html, GtkWindow* owner)
+    : PopupDialog(kReportViewTemplate, kBlankPage, owner) {
+  allowPrint_ = true;
+  allowNavigation_ = true;
+  setHtml(std::move(html));
+}
+
+void ReportViewDialog::initDialog() {
+  PopupDialog::initDialog();
+  setProgramIcons();
+  gtk_window_resize(window(), 655, 592);
+  gtk_window_set_position(window(), GTK_WIN_POS_CENTER);
+}
+
+std::uint32_t ReportViewDialog::hostFlags(std::uint32_t defaults) const {
+  return PopupDialog::hostFlags(defaults) & ~kHostNoScrollBars;
+}
+
+std::optional<std::string> readReportFile(const std::string& path) {
+  gchar* contents = nullptr;
+  gsize length = 0;
+  if (!g_file_get_contents(path.c_str(), &contents, &length, nullptr)) return std::nullopt;
+  std::string text(contents, length);
+  g_free(contents);
+  if (text.empty()) return std::nullopt;
+  text = text.substr(0, text.find('\0'));
+  // The engine takes UTF-8 only; anything else in a file is shown as replacement characters.
+  if (!g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr)) {
+    gchar* valid = g_utf8_make_valid(text.data(), static_cast<gssize>(text.size()));
+    text = valid;
+    g_free(valid);
+  }
+  return text;
+}
+
+void showReportFile(const std::string& path) {
+  auto text = readReportFile(path);
+  if (!text) {
+    AppMessageBox(nullptr, "Failed to load saved report.", MB_ICONSTOP);
+    return;
+  }
+  ReportViewDialog dialog(std::move(*text), nullptr);
+  dialog.runModal();
+}
+
+}  // namespace qv::ui

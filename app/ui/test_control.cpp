@@ -1,0 +1,336 @@
+#include "test_control.h"
+
+#include <gio/gio.h>
+#include <gio/gunixsocketaddress.h>
+#include <gtk/gtk.h>
+
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "html_dialog.h"
+#include "main_window.h"
+#include "popup_dialog.h"
+#include "dialog_resources.h"
+#include "resource_address.h"
+#include "test_hooks.h"
+#include "web_engine.h"
+
+namespace qv::ui {
+namespace {
+
+bool gEnabled = false;
+std::vector<std::string> gJournal;
+std::string gTestPages;                            // folder of the pages served as quorvane://app/test/NAME
+std::vector<WebKitURISchemeRequest*> gStalled;     // requests that are never answered
+
+constexpr std::string_view kTestPrefix = "quorvane://app/test/";
+
+// A small dialog on one of the test pages.
+class TestDialog : public PopupDialog {
+ public:
+  TestDialog(std::string page, std::string title, GtkWindow* owner)
+      : PopupDialog(kReportViewTemplate, 0, owner), page_(std::move(page)), caption_(std::move(title)) {
+    allowNavigation_ = true;
+  }
+
+ protected:
+  void initDialog() override {
+    PopupDialog::initDialog();
+    setTitle(caption_);
+    webkit_web_view_load_uri(view(), (std::string(kTestPrefix) + page_).c_str());
+  }
+
+ private:
+  std::string page_;
+  std::string caption_;
+};
+
+bool serveTestRequest(WebKitURISchemeRequest* request) {
+  const std::string address = webkit_uri_scheme_request_get_uri(request);
+  if (!address.starts_with(kTestPrefix)) return false;
+  const std::string name = address.substr(kTestPrefix.size());
+  if (name == "stall") {
+    gStalled.push_back(WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request)));
+    return true;
+  }
+  gchar* contents = nullptr;
+  gsize length = 0;
+  g_file_get_contents((gTestPages + "/" + name).c_str(), &contents, &length, nullptr);
+  GBytes* bytes = g_bytes_new_take(contents, length);
+  finishRequest(request, bytes, mimeTypeFor(name));
+  g_bytes_unref(bytes);
+  return true;
+}
+
+std::string windowId(GtkWindow* window) {
+  static int next = 1;
+  auto id = GPOINTER_TO_INT(g_object_get_data(G_OBJECT(window), "qv-test-id"));
+  if (id == 0) {
+    id = next++;
+    g_object_set_data(G_OBJECT(window), "qv-test-id", GINT_TO_POINTER(id));
+  }
+  return std::to_string(id);
+}
+
+HtmlDialog* dialogOf(GtkWindow* window) {
+  for (HtmlDialog* d : HtmlDialog::dialogs())
+    if (d->window() == window) return d;
+  return nullptr;
+}
+
+GtkWindow* findWindow(const std::string& id) {
+  GList* all = gtk_window_list_toplevels();
+  GtkWindow* found = nullptr;
+  for (GList* l = all; l; l = l->next) {
+    auto* w = GTK_WINDOW(l->data);
+    if (windowId(w) == id) found = w;
+  }
+  g_list_free(all);
+  return found;
+}
+
+std::string oneLine(std::string text) {
+  for (char& c : text)
+    if (c == '\n' || c == '\r' || c == '\t') c = ' ';
+  return text;
+}
+
+std::string listWindows() {
+  std::string out;
+  GList* all = gtk_window_list_toplevels();
+  for (GList* l = all; l; l = l->next) {
+    auto* w = GTK_WINDOW(l->data);
+    if (gtk_window_get_window_type(w) != GTK_WINDOW_TOPLEVEL) continue;
+    int x = 0, y = 0, width = 0, height = 0;
+    if (GdkWindow* g = gtk_widget_get_window(GTK_WIDGET(w))) gdk_window_get_origin(g, &x, &y);
+    gtk_window_get_size(w, &width, &height);
+    std::string kind = "window", extra;
+    if (HtmlDialog* d = dialogOf(w)) {
+      kind = dynamic_cast<MainWindow*>(d) ? "main" : "html";
+      const char* uri = d->view() ? webkit_web_view_get_uri(d->view()) : nullptr;
+      extra = uri ? uri : "";
+    } else if (GTK_IS_MESSAGE_DIALOG(w)) {
+      kind = "message";
+      gchar* text = nullptr;
+      g_object_get(w, "text", &text, nullptr);
+      extra = text ? text : "";
+      g_free(text);
+    }
+    const char* title = gtk_window_get_title(w);
+    out += windowId(w) + "\t" + kind + "\t" + (gtk_widget_get_visible(GTK_WIDGET(w)) ? "1" : "0") + "\t" +
+           std::to_string(x) + "\t" + std::to_string(y) + "\t" + std::to_string(width) + "\t" +
+           std::to_string(height) + "\t" + oneLine(title ? title : "") + "\t" + oneLine(extra) + "\n";
+  }
+  g_list_free(all);
+  return out;
+}
+
+void pressKey(GtkWindow* window, const std::string& name, bool control) {
+  GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window));
+  GdkDevice* keyboard = gdk_seat_get_keyboard(gdk_display_get_default_seat(display));
+  const guint keyval = gdk_keyval_from_name(name.c_str());
+  GdkKeymapKey* keys = nullptr;
+  gint count = 0;
+  gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(display), keyval, &keys, &count);
+  for (GdkEventType type : {GDK_KEY_PRESS, GDK_KEY_RELEASE}) {
+    GdkEvent* event = gdk_event_new(type);
+    event->key.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(GTK_WIDGET(window))));
+    event->key.time = GDK_CURRENT_TIME;
+    event->key.state = control ? GDK_CONTROL_MASK : 0;
+    event->key.keyval = keyval;
+    event->key.hardware_keycode = count > 0 ? static_cast<guint16>(keys[0].keycode) : 0;
+    event->key.group = count > 0 ? static_cast<guint8>(keys[0].group) : 0;
+    gdk_event_set_device(event, keyboard);
+    gdk_display_put_event(display, event);
+    gdk_event_free(event);
+  }
+  g_free(keys);
+}
+
+struct Client {
+  GSocketConnection* connection;
+  GDataInputStream* input;
+};
+
+void readRequest(Client* client);
+
+void reply(Client* client, const std::string& text) {
+  std::string out = text;
+  if (!out.empty() && out.back() != '\n') out += '\n';
+  out += ".\n";
+  GOutputStream* stream = g_io_stream_get_output_stream(G_IO_STREAM(client->connection));
+  g_output_stream_write_all(stream, out.data(), out.size(), nullptr, nullptr, nullptr);
+  readRequest(client);
+}
+
+void handleRequest(Client* client, const std::string& line) {
+  std::istringstream in(line);
+  std::string command, id;
+  in >> command;
+  auto rest = [&in] {
+    std::string r;
+    std::getline(in, r);
+    if (!r.empty() && r.front() == ' ') r.erase(0, 1);
+    return r;
+  };
+  if (command == "list") return reply(client, "ok\n" + listWindows());
+  if (command == "journal") {
+    std::string out = "ok\n";
+    for (const auto& l : gJournal) out += oneLine(l) + "\n";
+    return reply(client, out);
+  }
+  if (command == "dialog") {
+    std::string page, title;
+    in >> page;
+    title = rest();
+    // From an idle callback, so that this socket keeps answering while the dialog runs.
+    auto* args = new std::pair<std::string, std::string>(page, title);
+    g_idle_add(
+        [](gpointer data) -> gboolean {
+          auto* a = static_cast<std::pair<std::string, std::string>*>(data);
+          GtkWindow* owner = HtmlDialog::dialogs().empty() ? nullptr : HtmlDialog::dialogs().front()->window();
+          TestDialog dialog(a->first, a->second, owner);
+          delete a;
+          const int result = dialog.runModal();
+          testJournal("test dialog ended " + std::to_string(result));
+          return G_SOURCE_REMOVE;
+        },
+        args);
+    return reply(client, "ok");
+  }
+  if (command == "popups") {
+    int shown = 0;
+    GList* all = gtk_window_list_toplevels();
+    for (GList* l = all; l; l = l->next)
+      if (gtk_window_get_window_type(GTK_WINDOW(l->data)) == GTK_WINDOW_POPUP && gtk_widget_get_visible(GTK_WIDGET(l->data)))
+        ++shown;
+    g_list_free(all);
+    return reply(client, "ok\n" + std::to_string(shown));
+  }
+  in >> id;
+  GtkWindow* window = findWindow(id);
+  if (!window) return reply(client, "error no window " + id);
+  HtmlDialog* dialog = dialogOf(window);
+  if (command == "respond") {
+    int code = 0;
+    in >> code;
+    if (!GTK_IS_DIALOG(window)) return reply(client, "error not a dialog");
+    gtk_dialog_response(GTK_DIALOG(window), code);
+    return reply(client, "ok");
+  }
+  if (command == "screenshot") {
+    const std::string path = rest();
+    int w = 0, h = 0;
+    gtk_window_get_size(window, &w, &h);
+    GdkPixbuf* shot = gdk_pixbuf_get_from_window(gtk_widget_get_window(GTK_WIDGET(window)), 0, 0, w, h);
+    const bool saved = shot && gdk_pixbuf_save(shot, path.c_str(), "png", nullptr, nullptr);
+    if (shot) g_object_unref(shot);
+    return reply(client, saved ? "ok" : "error screenshot");
+  }
+  if (command == "key") {
+    std::string name, modifier;
+    in >> name >> modifier;
+    pressKey(window, name, modifier == "ctrl");
+    return reply(client, "ok");
+  }
+  if (!dialog) return reply(client, "error not a page window");
+  if (command == "close") {
+    gtk_window_close(window);
+    return reply(client, "ok");
+  }
+  if (command == "title") {
+    dialog->setTitle(rest());
+    return reply(client, "ok");
+  }
+  if (command == "frame") {
+    auto look = [](ButtonLook l) { return l == ButtonLook::Hot ? "hot" : l == ButtonLook::Pressed ? "pressed" : "normal"; };
+    const auto* popup = dynamic_cast<PopupDialog*>(dialog);
+    const auto& b = dialog->frameButtons();
+    return reply(client, std::string("ok\nclose=") + look(b.closeLook()) + " minimize=" + look(b.minimizeLook()) +
+                             " pressed=" + std::to_string(b.pressed()) +
+                             " cut=" + (popup && popup->titleWasCut() ? "1" : "0"));
+  }
+  if (command == "state") {
+    auto* main = dynamic_cast<MainWindow*>(dialog);
+    return reply(client, "ok\n" + std::to_string(main ? main->pageState() : -1));
+  }
+  if (command == "eval") {
+    const std::string script = rest();
+    webkit_web_view_evaluate_javascript(
+        dialog->view(), script.c_str(), -1, nullptr, nullptr, nullptr,
+        [](GObject* view, GAsyncResult* result, gpointer data) {
+          GError* error = nullptr;
+          JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error);
+          std::string text;
+          if (value) {
+            char* s = jsc_value_to_string(value);
+            text = "ok\n" + oneLine(s ? s : "");
+            g_free(s);
+            g_object_unref(value);
+          } else {
+            text = std::string("error ") + (error ? oneLine(error->message) : "script");
+          }
+          g_clear_error(&error);
+          reply(static_cast<Client*>(data), text);
+        },
+        client);
+    return;
+  }
+  reply(client, "error unknown command " + command);
+}
+
+void readRequest(Client* client) {
+  g_data_input_stream_read_line_async(
+      client->input, G_PRIORITY_DEFAULT, nullptr,
+      [](GObject* source, GAsyncResult* result, gpointer data) {
+        auto* c = static_cast<Client*>(data);
+        gsize length = 0;
+        char* line = g_data_input_stream_read_line_finish(G_DATA_INPUT_STREAM(source), result, &length, nullptr);
+        if (!line) {
+          g_object_unref(c->input);
+          g_object_unref(c->connection);
+          delete c;
+          return;
+        }
+        const std::string request(line, length);
+        g_free(line);
+        handleRequest(c, request);
+      },
+      client);
+}
+
+gboolean onIncoming(GSocketService*, GSocketConnection* connection, GObject*, gpointer) {
+  auto* client = new Client{G_SOCKET_CONNECTION(g_object_ref(connection)), nullptr};
+  client->input = g_data_input_stream_new(g_io_stream_get_input_stream(G_IO_STREAM(connection)));
+  readRequest(client);
+  return TRUE;
+}
+
+}  // namespace
+
+void testJournal(std::string_view line) {
+  if (gEnabled) gJournal.emplace_back(line);
+}
+
+void startTestControlIfEnabled() {
+  const char* path = std::getenv("QUORVANE_TEST_CONTROL");
+  if (!path || !*path) return;
+  if (const char* pages = std::getenv("QUORVANE_TEST_PAGES")) gTestPages = pages;
+  GSocketService* service = g_socket_service_new();
+  GSocketAddress* address = g_unix_socket_address_new(path);
+  if (!g_socket_listener_add_address(G_SOCKET_LISTENER(service), address, G_SOCKET_TYPE_STREAM,
+                                     G_SOCKET_PROTOCOL_DEFAULT, nullptr, nullptr, nullptr)) {
+    g_object_unref(address);
+    g_object_unref(service);
+    return;
+  }
+  g_object_unref(address);
+  g_signal_connect(service, "incoming", G_CALLBACK(onIncoming), nullptr);
+  g_socket_service_start(service);
+  setRequestHook(serveTestRequest);
+  gEnabled = true;
+}
+
+}  // namespace qv::ui
