@@ -1,0 +1,66 @@
+// The real program under a private Xvfb, driven through its test control socket, with the
+// pointer moved by xdotool. Every wait has a time limit, and a watchdog ends a stuck test.
+#pragma once
+
+#include <sys/types.h>
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "temp_folder.h"
+
+namespace qv::test {
+
+struct GuiWindow {
+  std::string id;
+  std::string kind;  // main, html (other page windows), message, window
+  bool visible = false;
+  int x = 0, y = 0, width = 0, height = 0;
+  std::string title;
+  std::string extra;  // a page window's address, a message box's text
+};
+
+class GuiSession {
+ public:
+  GuiSession();
+  ~GuiSession();
+  GuiSession(const GuiSession&) = delete;
+  GuiSession& operator=(const GuiSession&) = delete;
+
+  // The data folder (QUORVANE_HOME) and the settings folder of the program's runs.
+  std::filesystem::path home() const { return temp_.path() / "home"; }
+  std::filesystem::path folder() const { return temp_.path(); }
+
+  // Starts the program (the built one unless another path is given) and connects to it.
+  bool start(const std::vector<std::string>& arguments, const std::filesystem::path& program = {});
+  // One request; the answer's lines after "ok", or empty when it failed.
+  std::optional<std::vector<std::string>> request(const std::string& line);
+  std::string eval(const std::string& windowId, const std::string& script);
+
+  std::vector<GuiWindow> windows();
+  std::optional<GuiWindow> waitForWindow(const std::function<bool(const GuiWindow&)>& match, int timeoutMs = 15000);
+  std::vector<std::string> journal();
+  bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 10000);
+
+  // The program's exit status once it has ended; empty when it is still running after the wait.
+  std::optional<int> waitForExit(int timeoutMs = 10000);
+
+  // The real pointer, in screen coordinates.
+  bool pointer(const std::vector<std::string>& xdotoolArguments);
+
+ private:
+  bool startDisplay();
+  void stopAll();
+
+  TempFolder temp_;
+  pid_t display_ = -1;
+  int displayNumber_ = -1;
+  pid_t program_ = -1;
+  int socket_ = -1;
+  std::optional<int> exitStatus_;
+};
+
+}  // namespace qv::test
