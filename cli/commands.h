@@ -2,6 +2,7 @@
 // status: 0 the probe finished, 1 it failed, 2 the command line was wrong.
 #pragma once
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -25,6 +26,9 @@ int runTest(const std::vector<std::string>& args);
 int usageError(const std::string& command, const std::string& problem);
 
 struct ParsedArguments;
+// The user's catalogue (made from the shipped one on first use) loaded into the process's
+// catalogue, as the program does at start-up; its path, or empty after saying why not.
+std::optional<std::filesystem::path> loadWorkingCatalogue();
 // What every command does first: print its usage for --help (kExitFinished) or report a parse
 // error (kExitUsage); empty when the command should go on.
 std::optional<int> helpOrUsageError(const ParsedArguments& parsed, const std::string& command, const char* usage);

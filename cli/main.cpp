@@ -4,7 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "catalogue/catalogue_file.h"
 #include "command_line.h"
+#include "common/data_folder.h"
 #include "commands.h"
 #include "qvapi.h"
 
@@ -52,6 +54,17 @@ std::optional<int> helpOrUsageError(const ParsedArguments& parsed, const std::st
   }
   if (!parsed.error.empty()) return usageError(command, parsed.error);
   return std::nullopt;
+}
+
+std::optional<std::filesystem::path> loadWorkingCatalogue() {
+  std::string error;
+  const auto path = workingCopy("data.xml", &error);
+  if (path.empty()) {
+    std::cerr << "quorvane-cli: " << error << "\n";
+    return std::nullopt;
+  }
+  catalogue::loadCatalogue(catalogue::ProviderCatalogue::instance(), path);
+  return path;
 }
 
 }  // namespace qv::cli

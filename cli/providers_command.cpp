@@ -8,6 +8,8 @@
 #include "command_line.h"
 #include "commands.h"
 #include "common/data_folder.h"
+#include "common/ipv4_text.h"
+#include "results_json.h"
 
 namespace qv::cli {
 namespace {
@@ -36,36 +38,8 @@ struct Format {
 constexpr Format kFormats[] = {{CHK_DTYPE_FLASH, "flash"}, {CHK_DTYPE_QT, "qt"}, {CHK_DTYPE_RM, "real"},
                                {CHK_DTYPE_WM, "winmedia"}};
 
-std::string dotted(std::uint32_t networkOrder) {
-  if (networkOrder == 0) return {};
-  in_addr address{};
-  address.s_addr = networkOrder;
-  char text[INET_ADDRSTRLEN] = {};
-  inet_ntop(AF_INET, &address, text, sizeof text);
-  return text;
-}
-
-std::string jsonString(const std::string& text) {
-  std::string out = "\"";
-  for (unsigned char c : text) {
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default:
-        if (c < 0x20) {
-          char escaped[8];
-          std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
-          out += escaped;
-        } else {
-          out += static_cast<char>(c);
-        }
-    }
-  }
-  return out + "\"";
-}
+// The dotted address, or nothing for none.
+std::string addressText(std::uint32_t networkOrder) { return networkOrder == 0 ? std::string() : dottedAddress(networkOrder); }
 
 // "flash* qt real* winmedia": offered formats, a star on those chosen for testing.
 std::string formatList(const Provider& p) {
@@ -85,7 +59,7 @@ void printCatalogue(const ProviderCatalogue& catalogue, bool json) {
     bool first = true;
     for (const auto& p : catalogue.providers()) {
       std::cout << (first ? "" : ",") << "{\"guid\":" << p->guid << ",\"name\":" << jsonString(p->name)
-                << ",\"host\":" << jsonString(p->host) << ",\"address\":" << jsonString(dotted(p->address))
+                << ",\"host\":" << jsonString(p->host) << ",\"address\":" << jsonString(addressText(p->address))
                 << ",\"formats\":" << p->formats << ",\"checks\":" << p->checks
                 << ",\"editable\":" << (p->editable ? "true" : "false") << "}";
       first = false;
@@ -100,7 +74,7 @@ void printCatalogue(const ProviderCatalogue& catalogue, bool json) {
   }
   int index = 1;
   for (const auto& p : catalogue.providers()) {
-    const std::string host = p->host.empty() ? dotted(p->address) : p->host;
+    const std::string host = p->host.empty() ? addressText(p->address) : p->host;
     std::cout << index++ << ". " << p->name << " (" << host << "): " << formatList(*p) << "; "
               << ((p->checks & CHK_SELF) ? "selected" : "not selected") << "; "
               << (p->editable ? "your own" : "predefined") << "\n";
@@ -128,14 +102,9 @@ int runProviders(const std::vector<std::string>& args) {
     return usageError("providers", "unknown action '" + action + "'");
   if (words.size() != wanted) return usageError("providers", action.empty() ? "unexpected arguments" : action + ": wrong number of arguments");
 
-  std::string error;
-  const auto path = workingCopy("data.xml", &error);
-  if (path.empty()) {
-    std::cerr << "quorvane-cli: " << error << "\n";
-    return kExitFailed;
-  }
+  const auto path = loadWorkingCatalogue();
+  if (!path) return kExitFailed;
   ProviderCatalogue& catalogue = ProviderCatalogue::instance();
-  loadCatalogue(catalogue, path);
 
   if (action == "add") {
     const ProviderInput input = checkProviderInput(words[1], words[2]);
@@ -172,8 +141,8 @@ int runProviders(const std::vector<std::string>& args) {
     catalogue.setBandwidth(static_cast<std::int32_t>(*kbps));
   }
 
-  if (!action.empty() && !saveCatalogue(catalogue, path)) {
-    std::cerr << "quorvane-cli: cannot save " << path.string() << "\n";
+  if (!action.empty() && !saveCatalogue(catalogue, *path)) {
+    std::cerr << "quorvane-cli: cannot save " << path->string() << "\n";
     return kExitFailed;
   }
   printCatalogue(catalogue, parsed.has("--json"));

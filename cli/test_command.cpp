@@ -140,14 +140,9 @@ int runTest(const std::vector<std::string>& args) {
     singleHost.guid = nextGuid();
   }
 
-  std::string error;
-  const auto path = workingCopy("data.xml", &error);
-  if (path.empty()) {
-    std::cerr << "quorvane-cli: " << error << "\n";
-    return kExitFailed;
-  }
+  const auto path = loadWorkingCatalogue();
+  if (!path) return kExitFailed;
   ProviderCatalogue& catalogue = ProviderCatalogue::instance();
-  loadCatalogue(catalogue, path);
   reports::ErrorCatalogue::instance().open(dataFile("errors.xml"));
   if (bandwidth) catalogue.setBandwidth(static_cast<std::int32_t>(*bandwidth));
   if (selected) {
@@ -251,7 +246,7 @@ int runTest(const std::vector<std::string>& args) {
   }
   coordinator.reset();  // waits for any thread that still winds down
   destroyWindow(window);
-  if (!saveCatalogue(catalogue, path)) std::cerr << "quorvane-cli: cannot save " << path.string() << "\n";
+  if (!saveCatalogue(catalogue, *path)) std::cerr << "quorvane-cli: cannot save " << path->string() << "\n";
   return exitCode;
 }
 

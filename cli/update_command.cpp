@@ -39,14 +39,9 @@ int runUpdate(const std::vector<std::string>& args) {
   const bool json = parsed.has("--json");
   const bool showProgress = !json && isatty(STDERR_FILENO);
 
-  std::string error;
-  const auto path = workingCopy("data.xml", &error);
-  if (path.empty()) {
-    std::cerr << "quorvane-cli: " << error << "\n";
-    return kExitFailed;
-  }
+  const auto path = loadWorkingCatalogue();
+  if (!path) return kExitFailed;
   ProviderCatalogue& catalogue = ProviderCatalogue::instance();
-  loadCatalogue(catalogue, path);
 
   // The window that the update reports to, as the main window would be.
   int replaced = 0;
@@ -70,8 +65,8 @@ int runUpdate(const std::vector<std::string>& args) {
   destroyWindow(window);
   if (showProgress) std::cerr << "\n";
 
-  if (!saveCatalogue(catalogue, path)) {
-    std::cerr << "quorvane-cli: cannot save " << path.string() << "\n";
+  if (!saveCatalogue(catalogue, *path)) {
+    std::cerr << "quorvane-cli: cannot save " << path->string() << "\n";
     return kExitFailed;
   }
   const auto counter = static_cast<std::uint32_t>(SettingsStore::readSetting("LastUpdate", 0));

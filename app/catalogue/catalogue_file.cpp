@@ -1,3 +1,4 @@
+#include "common/ipv4_text.h"
 #include "catalogue_file.h"
 
 #include <arpa/inet.h>
@@ -20,14 +21,6 @@ constexpr Flag kCheckFlags[] = {{"chk_flash", CHK_DTYPE_FLASH}, {"chk_qt", CHK_D
 // Only the exact text "1" sets a flag.
 bool isSet(const std::string& text) { return text == "1"; }
 const char* flagText(bool set) { return set ? "1" : "0"; }
-
-std::string dotted(std::uint32_t networkOrder) {
-  in_addr address{};
-  address.s_addr = networkOrder;
-  char text[INET_ADDRSTRLEN] = {};
-  inet_ntop(AF_INET, &address, text, sizeof text);
-  return text;
-}
 
 }  // namespace
 
@@ -115,7 +108,7 @@ bool CatalogueFile::save(const std::filesystem::path& path, const ProviderCatalo
     xml::Node element = document->createElement("provider");
     if (!element) return false;
     bool ok = element.addAttribute("name", p->name) &&
-              element.addAttribute("ip", !p->host.empty() ? p->host : dotted(p->address));
+              element.addAttribute("ip", !p->host.empty() ? p->host : dottedAddress(p->address));
     for (const Flag& f : kFormatFlags) ok = ok && element.addAttribute(f.attribute, flagText(p->formats & f.bit));
     // Written from their own bits: the reader's masking by the formats is not applied here.
     for (const Flag& f : kCheckFlags) ok = ok && element.addAttribute(f.attribute, flagText(p->checks & f.bit));

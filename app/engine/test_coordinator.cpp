@@ -1,3 +1,4 @@
+#include "common/ipv4_text.h"
 #include "engine/test_coordinator.h"
 
 #include <arpa/inet.h>
@@ -14,14 +15,6 @@ namespace {
 
 using catalogue::CHK_SELF;
 using catalogue::Provider;
-
-std::string dotted(std::uint32_t networkOrder) {
-  in_addr address{};
-  address.s_addr = networkOrder;
-  char text[INET_ADDRSTRLEN] = {};
-  inet_ntop(AF_INET, &address, text, sizeof text);
-  return text;
-}
 
 struct CoordinatorBlock {
   std::vector<std::unique_ptr<WorkerEntry>>* workers;
@@ -90,8 +83,8 @@ std::unique_ptr<TestJob> makeTestJob(const Provider& p, std::int32_t requiredBan
   job->requiredBandwidth = requiredBandwidth;
   job->checks = p.checks;
   if (p.host.empty()) {
-    job->displayName = p.name.empty() ? dotted(p.address) : p.name;
-    job->ipText = dotted(p.address);
+    job->displayName = p.name.empty() ? dottedAddress(p.address) : p.name;
+    job->ipText = dottedAddress(p.address);
     job->needsResolve = false;
   } else {
     job->displayName = p.name.empty() ? p.host : p.name;
@@ -229,7 +222,7 @@ void TestCoordinator::onExtraAddress(WParam first, LParam second) {
   char name[512];
   std::snprintf(name, sizeof name, "%s [IP %d]", parent->displayName.c_str(), n + 1);
   job->displayName = name;
-  job->ipText = dotted(address);
+  job->ipText = dottedAddress(address);
   job->needsResolve = false;
   const std::string displayName = job->displayName;
 

@@ -1,3 +1,4 @@
+#include "common/ipv4_text.h"
 #include "engine/test_worker.h"
 
 #include <arpa/inet.h>
@@ -18,14 +19,6 @@
 
 namespace qv::engine {
 namespace {
-
-std::string dotted(std::uint32_t networkOrder) {
-  in_addr address{};
-  address.s_addr = networkOrder;
-  char text[INET_ADDRSTRLEN] = {};
-  inet_ntop(AF_INET, &address, text, sizeof text);
-  return text;
-}
 
 enum class Next { Resolve, Echo, Trace, Bandwidth, Ports, Exit };
 
@@ -101,7 +94,7 @@ class TestWorker {
           if (m.id != PM_RESOLVE_ADDRESS) return;
           const auto address = static_cast<std::uint32_t>(m.wParam);
           if (addressCount == 0) {
-            job_.ipText = dotted(address);
+            job_.ipText = dottedAddress(address);
             job_.needsResolve = false;
           } else {
             post(WM_TEST_EXTRA_ADDRESS, (static_cast<std::uint32_t>(addressCount) << 16) | guidBits(),
@@ -163,7 +156,7 @@ class TestWorker {
             const auto first = static_cast<std::uint32_t>(m.wParam);
             const auto responder = static_cast<std::uint32_t>(m.lParam);
             job_.setHop(static_cast<std::int32_t>(first & 0xFFFF), static_cast<std::int32_t>(first >> 16),
-                        responder == 0 ? std::string() : dotted(responder));
+                        responder == 0 ? std::string() : dottedAddress(responder));
           }
         }))
       return Next::Exit;
