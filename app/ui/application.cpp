@@ -10,6 +10,7 @@
 #include "main_window.h"
 #include "message_box_style.h"
 #include "message_source.h"
+#include "reports/error_catalogue.h"
 #include "report_view_dialog.h"
 #include "startup_checks.h"
 #include "web_engine.h"
@@ -45,7 +46,8 @@ int Application::run(int argc, char** argv) {
   const auto catalogueFile = workingCopy("data.xml");
   // An unreadable catalogue starts empty with the default bandwidth, and is written anew at exit.
   catalogue::loadCatalogue(catalogue::ProviderCatalogue::instance(), catalogueFile);
-  // The error catalogue (errors.xml) is loaded here with the error dialog.
+  // Its result is not looked at: without errors.xml every error dialog ends at once as "continue".
+  reports::ErrorCatalogue::instance().open(dataFile("errors.xml"));
   {
     MainWindow mainWindow(catalogueFile);
     mainWindow.runModal();
