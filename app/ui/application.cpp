@@ -5,6 +5,7 @@
 
 #include "app_message_box.h"
 #include "catalogue/catalogue_file.h"
+#include "core_message_boxes.h"
 #include "common/data_folder.h"
 #include "key_filter.h"
 #include "main_window.h"
@@ -34,6 +35,7 @@ int Application::run(int argc, char** argv) {
   }
   gdk_event_handler_set(filterEvent, nullptr, nullptr);
   attachMessageSource();
+  presentCoreMessageBoxes();
   prepareWebEngine();
 
   const std::string reportFile = reportFileArgument(std::vector<std::string>(argv + 1, argv + argc));
