@@ -6,7 +6,7 @@ packages=(
   googletest libgtest-dev libgmock-dev           # unit tests
   libxml2-dev libxslt1-dev                       # the XML document component
   libcurl4-openssl-dev python3-pyftpdlib         # the catalogue update, and its FTP test server
-  iproute2 nftables util-linux                   # test hosts in network namespaces, setpriv
+  iproute2 nftables util-linux procps            # test hosts in network namespaces, setpriv, sysctl
   clang libclang-rt-14-dev                       # the fuzz targets (libFuzzer)
   libgtk-3-dev libwebkit2gtk-4.1-dev             # the desktop program (its images are drawn with cairo)
   fonts-dejavu-core                              # the face the images are drawn in
