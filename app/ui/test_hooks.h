@@ -6,7 +6,13 @@
 
 namespace qv::ui {
 
+bool testControlEnabled();
+
 // Adds a line to the journal that a test reads back: what reached which handler, in order.
 void testJournal(std::string_view line);
+
+// Whether a test has hidden this built-in resource (QUORVANE_TEST_HIDE_RESOURCE names it), to
+// see how the program does without it.
+bool testHidesResource(std::string_view name);
 
 }  // namespace qv::ui
