@@ -167,7 +167,6 @@ int runTest(const std::vector<std::string>& args) {
       case WM_TEST_STAGE_OK: display.setOutcome(static_cast<std::int32_t>(first), static_cast<int>(l), RES_OK); break;
       case WM_TEST_STAGE_CANCELLED: display.setOutcome(static_cast<std::int32_t>(first), static_cast<int>(l), RES_CANCELLED); break;
       case WM_TEST_STATUS: display.setTitle(reinterpret_cast<const char*>(l)); break;
-      case WM_TEST_EXTRA_ADDRESS: coordinator->onExtraAddress(w, l); break;
       case WM_TEST_ALL_DONE: done = true; break;
       case kCancelAllMessage:
         if (!cancelled) coordinator->cancelAll();
