@@ -382,7 +382,7 @@ void TestCoordinator::release() {
   // waiting, so that they can end.
   while (!retired_.empty()) {
     freeEndedRetired();
-    if (!retired_.empty()) waitMessage(20);
+    if (!retired_.empty()) waitMessage(5);
   }
 }
 
