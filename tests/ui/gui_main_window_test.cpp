@@ -96,12 +96,12 @@ TEST_F(GuiMainWindow, ASingleHostRunGoesToTheProgressPageThenTheResultsAndBackTo
   usleep(500 * 1000);
   EXPECT_EQ(page(), "quorvane://app/progress.html");
 
-  session.eval(main.id, "document.getElementById('btn_results').click(); 0");
+  session.eval(main.id, "window.external.OnViewResults(); 0");
   ASSERT_TRUE(pageIs("results.html"));
   EXPECT_EQ(state(), 4);
   EXPECT_TRUE(session.waitUntil([&] { return journalOf({"command DisplayGeneralResults"}).size() == 1; }));
 
-  session.eval(main.id, "document.getElementById('btn_params').click(); 0");
+  session.eval(main.id, "window.external.OnTestParams(); 0");
   ASSERT_TRUE(pageIs("main.html"));
   EXPECT_TRUE(session.waitUntil([&] { return journalOf({"providers panel"}).size() == 2; }));
   EXPECT_EQ(state(), 2);
