@@ -82,7 +82,10 @@ TEST_F(GuiProvidersPanel, NamesAreShownAsPlainTextAndCutWithTwoDotsToFitTheColum
   EXPECT_GT(prefix.size(), 5u);
   EXPECT_LE(std::atoi(eval("Math.ceil(ProvsRows()[1].querySelector('label').getBoundingClientRect().width)").c_str()), 135);
   // One letter more would not fit.
-  EXPECT_EQ(eval("measure.measureText(" + jsString(capitals.substr(0, prefix.size() + 1) + "..") + ").width > 135"), "true");
+  EXPECT_EQ(eval("(function () { var l = document.createElement('label'); l.className = 'provname'; l.textContent = " +
+                 jsString(capitals.substr(0, prefix.size() + 1) + "..") +
+                 "; ProvsRows()[1].cells[1].appendChild(l); var w = l.getBoundingClientRect().width; l.remove(); return w > 135; })()"),
+            "true");
   EXPECT_EQ(eval("ProvsRows()[1].querySelector('label').title"), capitals);
   EXPECT_EQ(eval("ProvsRows()[2].cells[1].textContent"), "Short");
   EXPECT_EQ(eval("'[' + ProvsRows()[2].querySelector('label').title + ']'"), "[]");
