@@ -31,3 +31,29 @@ function ReadBandwidth(quiet) {
 function SetImage(id, name) {
   document.getElementById(id).src = name;
 }
+
+// The name as it fits `width` pixels in the page's text style: cut by one character at a time,
+// with ".." after it, while it is wider. Measured in the page's hidden element SizeSpan.
+function CutName(name, width) {
+  var span = document.getElementById('SizeSpan');
+  var text = String(name);
+  span.textContent = text;
+  if (span.offsetWidth <= width) return text;
+  while (text.length > 0) {
+    text = text.substring(0, text.length - 1);
+    span.textContent = text + '..';
+    if (span.offsetWidth <= width) break;
+  }
+  return text + '..';
+}
+
+// Image buttons whose picture follows the pointer: NAME.gif, NAME_over.gif and NAME_press.gif,
+// with NAME in the button's data-image attribute.
+function ButtonLook1(button, look) {
+  button.src = button.getAttribute('data-image') + look + '.gif';
+}
+function ButtonOver1(button) { ButtonLook1(button, button.pressed ? '_press' : '_over'); }
+function ButtonPress1(button) { button.pressed = true; ButtonLook1(button, '_press'); }
+function ButtonRelease1(button) { button.pressed = false; ButtonLook1(button, '_over'); }
+function ButtonLeave1(button) { ButtonLook1(button, ''); }
+function ButtonLoseCapture(button) { button.pressed = false; ButtonLook1(button, ''); }

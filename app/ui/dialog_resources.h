@@ -8,9 +8,13 @@ namespace qv::ui {
 
 inline constexpr int kMainTemplate = 102;
 inline constexpr int kReportViewTemplate = 134;
+inline constexpr int kErrorTemplate = 135;
 
 inline constexpr int kMainPage = 104;
 inline constexpr int kBlankPage = 110;
+inline constexpr int kProgressPage = 105;
+inline constexpr int kResultsPage = 106;
+inline constexpr int kErrorPage = 508;
 
 struct DialogTemplate {
   int width = 0;

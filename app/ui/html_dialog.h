@@ -98,6 +98,10 @@ class HtmlDialog {
 
   bool allowPrint_ = false;
   bool allowNavigation_ = false;
+  // The dialog shows a document, not one of the program's pages: the page gets no bridge to the
+  // program, the engine drops every script in what is written into it, and nothing in it may
+  // navigate once the first page has loaded.
+  bool documentOnly_ = false;
   FrameButtons buttons_{false, false};
 
  private:
@@ -141,6 +145,7 @@ class HtmlDialog {
   std::string title_;
   std::optional<std::string> pendingHtml_;
   bool writingHtml_ = false;
+  bool firstPageLoaded_ = false;
 
   GtkWindow* window_ = nullptr;
   WebKitWebView* view_ = nullptr;
