@@ -10,7 +10,10 @@ ParsedArguments parseArguments(const std::vector<std::string>& args, const Argum
   bool optionsEnded = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
-    if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
+    // A negative number is a value the command judges ("'-1' is not a port number"), not an option.
+    const bool negativeNumber = arg.size() >= 2 && arg[0] == '-' &&
+                                arg.find_first_not_of("0123456789", 1) == std::string::npos;
+    if (optionsEnded || arg.size() < 2 || arg[0] != '-' || negativeNumber) {
       parsed.positional.push_back(arg);
       continue;
     }

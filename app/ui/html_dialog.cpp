@@ -193,7 +193,6 @@ void HtmlDialog::createView() {
     // Script elements and handler attributes are taken out while the document is parsed; the
     // program's own script calls (the one write of the text) still run.
     webkit_settings_set_enable_javascript_markup(settings, FALSE);
-    webkit_settings_set_enable_hyperlink_auditing(settings, FALSE);
   }
 
   g_signal_connect(view_, "decide-policy", G_CALLBACK(onDecidePolicy), this);

@@ -1,11 +1,16 @@
 #include "main_window.h"
 
+#include <arpa/inet.h>
+
+#include "app_message_box.h"
 #include "catalogue/catalogue_file.h"
 #include "catalogue/catalogue_takeover.h"
 #include "catalogue/catalogue_updater.h"
 #include "catalogue/update_messages.h"
 #include "dialog_resources.h"
+#include "engine/test_messages.h"
 #include "frame_images.h"
+#include "message_box_style.h"
 #include "qvapi.h"
 #include "test_hooks.h"
 
@@ -14,6 +19,7 @@ namespace {
 
 constexpr int kHeaderWidth = 762;
 constexpr int kMainHeight = 563;
+constexpr const char* kNoProvidersSelected = "Cannot start tests. No providers selected.";
 
 GdkPixbuf* buttonImage(bool close, ButtonLook look) {
   switch (look) {
@@ -29,10 +35,11 @@ GdkPixbuf* buttonImage(bool close, ButtonLook look) {
 MainWindow::MainWindow(std::filesystem::path catalogueFile)
     : HtmlDialog(kMainTemplate, kMainPage, nullptr), catalogueFile_(std::move(catalogueFile)) {
   allowNavigation_ = true;  // so that the first page can load
+  singleHost_.checks = catalogue::kAllFormats;
 }
 
 MainWindow::~MainWindow() {
-  // The test run's worker records and results store are freed here once test runs exist.
+  releaseTestRun();
   if (updateThread_.handle != 0) closeThreadHandle(updateThread_.handle);
   QvCleanup();
 }
@@ -64,18 +71,78 @@ void MainWindow::paintFrame(cairo_t* cr) {
   cairo_restore(cr);
 }
 
-// The main page's, the progress page's and the results page's commands are dispatched here
-// by exact name; until their handlers exist, every command is ignored.
-void MainWindow::OnPageCommand(const std::string&, const std::vector<std::string>&) {}
+namespace {
 
+// A command's argument i read as a decimal integer; a missing one reads as 0.
+std::int32_t integerArgument(const std::vector<std::string>& arguments, std::size_t i) {
+  return i < arguments.size() ? commandInteger(arguments[i]) : 0;
+}
+
+bool allIntegers(const std::vector<ScriptValue>& arguments, std::size_t count) {
+  if (arguments.size() < count) return false;
+  for (std::size_t i = 0; i < count; ++i)
+    if (arguments[i].kind != ScriptValue::Kind::Int32) return false;
+  return true;
+}
+
+}  // namespace
+
+// The pages' commands, by exact name; other names are ignored.
+void MainWindow::OnPageCommand(const std::string& name, const std::vector<std::string>& arguments) {
+  struct Route {
+    const char* name;
+    void (*handler)(MainWindow&, const std::vector<std::string>&);
+  };
+  static const Route routes[] = {
+      {"FormatCheck", [](MainWindow& w, const auto& a) {
+         w.FormatCheck(integerArgument(a, 0), integerArgument(a, 1), integerArgument(a, 2));
+       }},
+      {"UpdateChecksInfo", [](MainWindow& w, const auto& a) { w.UpdateChecksInfo(integerArgument(a, 0), integerArgument(a, 1)); }},
+      {"ProvCheck", [](MainWindow& w, const auto& a) { w.ProvCheck(integerArgument(a, 0), integerArgument(a, 1)); }},
+      {"FillTestsTable", [](MainWindow& w, const auto&) { w.FillTestsTable(); }},
+      {"StartTests", [](MainWindow& w, const auto& a) { w.StartTests(integerArgument(a, 0)); }},
+      {"StartTestExclusive", [](MainWindow& w, const auto& a) { w.StartTestExclusive(a); }},
+      {"SaveBandwidth", [](MainWindow& w, const auto& a) { w.SaveBandwidth(integerArgument(a, 0)); }},
+      {"DisplayGeneralResults", [](MainWindow& w, const auto&) { w.DisplayGeneralResults(); }},
+  };
+  for (const auto& route : routes)
+    if (name == route.name) return route.handler(*this, arguments);
+}
+
+// window.external's methods, in the order of the window's table, then the base's CustomMsgBox.
+// The methods that take numbers do nothing when a value of another type arrives.
 bool MainWindow::callExternal(const std::string& name, const std::vector<ScriptValue>& arguments) {
-  if (name == "OnMainPageLoad") {
-    OnMainPageLoad();
-    return true;
+  struct Route {
+    const char* name;
+    void (*handler)(MainWindow&, const std::vector<ScriptValue>&);
+  };
+  static const Route routes[] = {
+      {"OnMainPageLoad", [](MainWindow& w, const auto&) { w.OnMainPageLoad(); }},
+      {"OnOpenReport", [](MainWindow& w, const auto&) { w.OnOpenReport(); }},
+      {"OnAddProvider", [](MainWindow& w, const auto&) { w.OnAddProvider(); }},
+      {"OnSaveReport", [](MainWindow& w, const auto&) { w.OnSaveReport(); }},
+      {"OnActivateUp", [](MainWindow& w, const auto&) { w.OnActivateUp(); }},
+      {"OnActivateDown", [](MainWindow& w, const auto&) { w.OnActivateDown(); }},
+      {"OnViewReport", [](MainWindow& w, const auto&) { w.OnViewReport(); }},
+      {"OnViewResults", [](MainWindow& w, const auto&) { w.OnViewResults(); }},
+      {"OnTestParams", [](MainWindow& w, const auto&) { w.OnTestParams(); }},
+      {"CancelTests", [](MainWindow& w, const auto& a) {
+         if (allIntegers(a, 1)) w.CancelTests(a[0].number);
+       }},
+      {"ShowReport", [](MainWindow& w, const auto& a) {
+         if (allIntegers(a, 1)) w.ShowReport(a[0].number);
+       }},
+      {"EditProvider", [](MainWindow& w, const auto& a) {
+         if (allIntegers(a, 2)) w.EditProvider(a[0].number, a[1].number);
+       }},
+      {"OnCancelAllTests", [](MainWindow& w, const auto&) { w.OnCancelAllTests(); }},
+  };
+  for (const auto& route : routes) {
+    if (name == route.name) {
+      route.handler(*this, arguments);
+      return true;
+    }
   }
-  // OnOpenReport, OnAddProvider, OnSaveReport, OnActivateUp, OnActivateDown, OnViewReport,
-  // OnViewResults, OnTestParams, CancelTests, ShowReport, EditProvider and OnCancelAllTests
-  // join the table here with the panel, the test run and the reports.
   return HtmlDialog::callExternal(name, arguments);
 }
 
@@ -95,9 +162,54 @@ void MainWindow::OnMainPageLoad() {
   buildProvidersPanel();
 }
 
-void MainWindow::buildProvidersPanel() {
-  // The providers panel fills the page here from the catalogue.
-  testJournal("providers panel");
+void MainWindow::switchPage(PageState state, int page) {
+  allowNavigation_ = true;
+  pageState_ = state;
+  testJournal("page " + std::to_string(page));
+  loadPage(page);
+}
+
+void MainWindow::OnViewResults() {
+  // Only the progress page leads to the results: a click on it while the results page is
+  // already loading (the run's end came first) switches nothing twice.
+  if (pageState_ != PageTesting) return;
+  switchPage(PageResults, kResultsPage);
+}
+
+void MainWindow::OnTestParams() { switchPage(PageMain, kMainPage); }
+
+void MainWindow::StartTests(std::int32_t bandwidth) {
+  singleHostMode_ = false;
+  startRun(bandwidth);
+}
+
+// name, host (empty for an address), dotted address (empty for a name), formats, checks, bandwidth.
+void MainWindow::StartTestExclusive(const std::vector<std::string>& a) {
+  auto text = [&a](std::size_t i) { return i < a.size() ? a[i] : std::string(); };
+  singleHost_.name = text(0);
+  singleHost_.host = text(1);
+  // A text the parser rejects gives its "none" value, as the platform's conversion does.
+  singleHost_.address = text(2).empty() ? 0 : inet_addr(text(2).c_str());
+  singleHost_.formats = static_cast<std::uint32_t>(integerArgument(a, 3));
+  singleHost_.checks = static_cast<std::uint32_t>(integerArgument(a, 4));
+  singleHost_.guid = catalogue::nextGuid();
+  singleHostMode_ = true;
+  startRun(integerArgument(a, 5));
+}
+
+void MainWindow::startRun(std::int32_t bandwidth) {
+  auto& catalogue = catalogue::ProviderCatalogue::instance();
+  catalogue.setBandwidth(bandwidth);
+  if (!singleHostMode_) {
+    bool selected = false;
+    for (const auto& p : catalogue.providers())
+      if (p->checks & catalogue::CHK_SELF) selected = true;
+    if (!selected) {
+      AppMessageBox(window(), kNoProvidersSelected, MB_ICONSTOP);
+      return;
+    }
+  }
+  switchPage(PageTesting, kProgressPage);
 }
 
 LResult MainWindow::windowProc(std::uint32_t id, WParam wParam, LParam lParam) {
@@ -115,6 +227,7 @@ LResult MainWindow::windowProc(std::uint32_t id, WParam wParam, LParam lParam) {
       buildProvidersPanel();
       return 0;
     default:
+      if (id >= engine::WM_TEST_PROGRESS && id <= engine::WM_TEST_ASK_ERROR) return OnTestMessage(id, wParam, lParam);
       return HtmlDialog::windowProc(id, wParam, lParam);
   }
 }
@@ -123,7 +236,8 @@ void MainWindow::onEnterKey() {
   switch (pageState_) {
     case PageMain: runScript("StartTestClicked();"); break;
     case PageTesting: runScript("ShowResultsIfFinished();"); break;
-    default: break;  // the results page's Enter views the reports, with the reports
+    case PageResults: OnViewReport(); break;
+    default: break;
   }
 }
 
@@ -140,7 +254,7 @@ void MainWindow::onClose() {
 
 void MainWindow::onDestroy() {
   if (updateThread_.id != 0) catalogue::stopCatalogueUpdate(updateThread_.id);
-  // A running test run is cancelled here, as the cancel-all command does, once test runs exist.
+  endTestRun();
   auto& catalogue = catalogue::ProviderCatalogue::instance();
   {
     std::lock_guard lock(catalogue);

@@ -8,7 +8,7 @@ namespace qv::probe {
 inline constexpr int kMaxHostNameLength = 254;
 
 bool resolveArgumentsValid(const char* host, std::uint32_t target);
-bool pingArgumentsValid(const char* host, int count, std::uint32_t target);
+bool pingArgumentsValid(const char* host, int timeoutMs, int count, std::uint32_t target);
 bool tracertArgumentsValid(const char* host, int probesPerHop, int timeoutMs, int maxHops, std::uint32_t target);
 bool pathcharArgumentsValid(const char* host, int timeoutMs, std::uint32_t target);
 bool portsArgumentsValid(const char* host, int timeoutMs, const int* ports, int portCount, std::uint32_t target);

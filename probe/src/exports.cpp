@@ -26,7 +26,7 @@ extern "C" int QvResolveDNS(const char* host, unsigned int target, int isThread)
 extern "C" int QvCancelResolve(int handle) { return cancelProbe(handle, HandleAfterCancel::Keep); }
 
 extern "C" int QvDoPing(const char* host, int timeoutMs, int count, unsigned int target, int isThread) {
-  if (!pingArgumentsValid(host, count, target) || !replyTargetValid(target, isThread)) return 0;
+  if (!pingArgumentsValid(host, timeoutMs, count, target) || !replyTargetValid(target, isThread)) return 0;
   return startPingProbe(host, timeoutMs, count, replyTarget(target, isThread));
 }
 

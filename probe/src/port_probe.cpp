@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <memory>
 #include <new>
+#include <optional>
 
 #include "notification_sink.h"
 #include "probe_thread.h"
@@ -39,20 +40,28 @@ bool isConnectOutcome(int error) {
 CPortProbe::CPortProbe(ReplyTarget replyTo, std::string host, int timeoutMs, const int* ports, unsigned portCount)
     : CBaseSocket(replyTo), timeoutMs_(timeoutMs), ports_(ports), portCount_(portCount), host_(std::move(host)) {}
 
+std::optional<RunResult> CPortProbe::TakeNextMessage() {
+  Message message;
+  if (!getMessage(message)) return RunResult::Finished;
+  if (message.window == 0 && message.id == PM_CANCEL) return RunResult::Cancelled;
+  if (message.window != 0) {
+    dispatchMessage(message);
+  } else if (message.id == PM_HOST_UNREACHABLE) {
+    unreachablePending_ = false;
+    lastError_ = static_cast<int>(message.lParam);
+    return RunResult::Failed;
+  }
+  return std::nullopt;
+}
+
 RunResult CPortProbe::Run() {
   index_ = -1;
   for (;;) {
-    if (!done_) {
-      Message message;
-      if (!getMessage(message)) return RunResult::Finished;
-      if (message.window == 0 && message.id == PM_CANCEL) return RunResult::Cancelled;
-      if (message.window != 0) {
-        dispatchMessage(message);
-      } else if (message.id == PM_HOST_UNREACHABLE) {
-        lastError_ = static_cast<int>(message.lParam);
-        return RunResult::Failed;
-      }
-      if (!done_) continue;
+    // The last port's host-unreachable event is still queued when its turn ends: without reading
+    // it here the run would finish with no result for that port.
+    const bool lastPortDone = static_cast<unsigned>(index_ + 1) >= portCount_;
+    while (!done_ || (unreachablePending_ && lastPortDone)) {
+      if (auto end = TakeNextMessage()) return *end;
     }
     if (socket_ >= 0 && !Close()) return RunResult::Failed;
     SetProtocol(0);
@@ -106,6 +115,7 @@ bool CPortProbe::OnConnect(int error) {
   done_ = true;
   int result = PORT_OPEN;
   if (error == wsa::HostUnreachable) {
+    unreachablePending_ = true;
     // Queued behind what is already there: the next port's connect starts before the run fails.
     postThreadMessage(currentThreadId(), PM_HOST_UNREACHABLE, 0, wsa::HostUnreachable);
     return true;

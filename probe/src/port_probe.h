@@ -2,6 +2,7 @@
 // open, closed or silent.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "base_socket.h"
@@ -27,6 +28,8 @@ class CPortProbe : public CBaseSocket {
 
  private:
   void PostProgress() const;
+  // Handles one message of the thread's queue; the run's end when the message ends it.
+  std::optional<RunResult> TakeNextMessage();
 
   int timeoutMs_;
   const int* ports_;
@@ -34,6 +37,7 @@ class CPortProbe : public CBaseSocket {
   std::string host_;
   bool done_ = true;  // no connect outstanding
   int index_ = -1;
+  bool unreachablePending_ = false;  // a host-unreachable event is queued to this thread
 };
 
 int startPortsProbe(const char* host, int timeoutMs, const int* ports, int portCount, ReplyTarget replyTo);

@@ -41,6 +41,10 @@ TEST(CliProbeUsage, BadArgumentsAreUsageErrors) {
       {{"ports", "127.0.0.1"}, "at least one PORT"},
       {{"ports", "127.0.0.1", "80", "70000"}, "'70000' is not a port number"},
       {{"ports", "127.0.0.1", "http"}, "'http' is not a port number"},
+      {{"ports", "127.0.0.1", "-1"}, "'-1' is not a port number"},
+      {{"ports", "127.0.0.1", "80", "--timeout", "-1"}, "--timeout"},
+      {{"trace", "127.0.0.1", "--timeout", "-1"}, "--timeout"},
+      {{"pathchar", "127.0.0.1", "--timeout=-1"}, "--timeout"},
   };
   for (const auto& c : cases) {
     std::vector<std::string> argv = {kCli};

@@ -26,6 +26,9 @@ TEST(ParseArguments, PositionalsFlagsAndValues) {
   EXPECT_EQ(parseArguments({"--json=1"}, accepted).error, "unknown option --json=1");
   EXPECT_EQ(parseArguments({"--timeout"}, accepted).error, "option --timeout needs a value");
   EXPECT_EQ(parseArguments({"-"}, accepted).positional, std::vector<std::string>{"-"});
+  p = parseArguments({"80", "-1", "-x1"}, accepted);
+  EXPECT_EQ(p.positional, (std::vector<std::string>{"80", "-1"})) << "a negative number is a value to judge";
+  EXPECT_EQ(p.error, "unknown option -x1");
 }
 
 TEST(ParseNumber, WholeNumbersWithinBounds) {

@@ -34,6 +34,9 @@ const std::string kHost254 = std::string(63, 'a') + "." + std::string(63, 'b') +
                              std::string(62, 'd');
 const std::string kHost255 = kHost254 + "e";
 const int kPorts[] = {80, 554};
+const int kPortBeyond16Bits[] = {80, 70000};
+const int kNegativePort[] = {-1, 80};
+const int kPortsAtTheBounds[] = {0, 65535};
 
 Row resolveRow(const char* what, bool accepted, const char* host) {
   return {what, accepted, [host](unsigned t, int th) { return QvResolveDNS(host, t, th); },
@@ -42,7 +45,7 @@ Row resolveRow(const char* what, bool accepted, const char* host) {
 }
 Row pingRow(const char* what, bool accepted, const char* host, int timeout, int count) {
   return {what, accepted, [=](unsigned t, int th) { return QvDoPing(host, timeout, count, t, th); },
-          [=](unsigned t, int th) { return pingArgumentsValid(host, count, t) && replyTargetValid(t, th); },
+          [=](unsigned t, int th) { return pingArgumentsValid(host, timeout, count, t) && replyTargetValid(t, th); },
           QvCancelPing};
 }
 Row traceRow(const char* what, bool accepted, const char* host, int probes, int timeout, int hops) {
@@ -101,22 +104,29 @@ TEST(ArgumentChecks, EveryStartFunctionRefusesBadArgumentsAtOnce) {
       {pingRow("ping: no host", false, nullptr, 1000, 4), Target::OwnThread},
       {pingRow("ping: count 0", false, "127.0.0.1", 1000, 0), Target::OwnThread},
       {pingRow("ping: timeout 0 is accepted", true, "127.0.0.1", 0, 4), Target::OwnThread},
+      {pingRow("ping: negative timeout", false, "127.0.0.1", -1, 4), Target::OwnThread},
       {pingRow("ping: target 0", false, "127.0.0.1", 1000, 4), Target::NoTarget},
       {pingRow("ping: window that names no window", false, "127.0.0.1", 1000, 4), Target::DeadWindow},
       {traceRow("trace: no host", false, nullptr, 3, 1000, 30), Target::OwnThread},
       {traceRow("trace: probes per hop 0", false, "127.0.0.1", 0, 1000, 30), Target::OwnThread},
       {traceRow("trace: timeout 0", false, "127.0.0.1", 3, 0, 30), Target::OwnThread},
+      {traceRow("trace: negative timeout", false, "127.0.0.1", 3, -1000, 30), Target::OwnThread},
       {traceRow("trace: max hops 0", false, "127.0.0.1", 3, 1000, 0), Target::OwnThread},
       {traceRow("trace: target 0", false, "127.0.0.1", 3, 1000, 30), Target::NoTarget},
       {traceRow("trace: window that names no window", false, "127.0.0.1", 3, 1000, 30), Target::DeadWindow},
       {traceRow("trace: all set", true, "127.0.0.1", 3, 1000, 30), Target::OwnThread},
       {pathcharRow("pathchar: no host", false, nullptr, 1000), Target::OwnThread},
       {pathcharRow("pathchar: timeout 0", false, "127.0.0.1", 0), Target::OwnThread},
+      {pathcharRow("pathchar: negative timeout", false, "127.0.0.1", -1), Target::OwnThread},
       {pathcharRow("pathchar: target 0", false, "127.0.0.1", 1000), Target::NoTarget},
       {pathcharRow("pathchar: window that names no window", false, "127.0.0.1", 1000), Target::DeadWindow},
       {pathcharRow("pathchar: all set", true, "127.0.0.1", 1000), Target::OwnThread},
       {portsRow("ports: no host", false, nullptr, 3000, kPorts, 2), Target::OwnThread},
       {portsRow("ports: timeout 0", false, "127.0.0.1", 0, kPorts, 2), Target::OwnThread},
+      {portsRow("ports: negative timeout", false, "127.0.0.1", -1, kPorts, 2), Target::OwnThread},
+      {portsRow("ports: port 70000", false, "127.0.0.1", 3000, kPortBeyond16Bits, 2), Target::OwnThread},
+      {portsRow("ports: port -1", false, "127.0.0.1", 3000, kNegativePort, 2), Target::OwnThread},
+      {portsRow("ports: ports 0 and 65535", true, "127.0.0.1", 3000, kPortsAtTheBounds, 2), Target::OwnThread},
       {portsRow("ports: no port array", false, "127.0.0.1", 3000, nullptr, 2), Target::OwnThread},
       {portsRow("ports: port count 0", false, "127.0.0.1", 3000, kPorts, 0), Target::OwnThread},
       {portsRow("ports: negative port count", false, "127.0.0.1", 3000, kPorts, -2), Target::OwnThread},

@@ -26,13 +26,15 @@ using namespace qv::test;
 
 constexpr const char* kServer = "10.75.0.2";
 
-// client — server; the server listens on 80, refuses 554 and drops everything sent to 1755.
+// client — server; the server listens on 80, refuses 554, drops everything sent to 1755 and
+// answers host unreachable for 7070.
 struct PortServer {
   PortServer() {
     client = network.addHost();
     server = network.addHost();
     network.link(client, "10.75.0.1/24", server, "10.75.0.2/24");
     network.filter(server, "input", "tcp dport 1755 drop");
+    network.filter(server, "input", "tcp dport 7070 reject with icmp type host-unreachable");
     if (network.ok()) listener = std::make_unique<NetnsListener>(server, kServer, 80);
   }
   bool ok() const { return network.ok() && listener && listener->ok(); }
@@ -152,6 +154,28 @@ TEST(PortProbe, HostUnreachableBehindARouterEndsTheRun) {
   expectSequence(messagesUntil(PM_PORTS_DONE), {{PM_PORT_CONNECTING, 80, 0},
                                                 {PM_PORT_CONNECTING, 554, 0},
                                                 {PM_PORTS_DONE, 0, qv::wsa::HostUnreachable}});
+}
+
+TEST(PortProbe, HostUnreachableOnTheLastOrOnlyPortFailsTheRun) {
+  QV_RUN_AT_PORT_SERVER();
+  const struct {
+    std::vector<int> ports;
+    std::vector<Expected> messages;
+  } cases[] = {
+      {{7070}, {{PM_PORT_CONNECTING, 7070, 0}, {PM_PORTS_DONE, 0, qv::wsa::HostUnreachable}}},
+      {{80, 7070},
+       {{PM_PORT_CONNECTING, 80, 0},
+        {PM_PORT_RESULT, 80, PORT_OPEN},
+        {PM_PROGRESS, PROGRESS_PORTS, 50},
+        {PM_PORT_CONNECTING, 7070, 0},
+        {PM_PORTS_DONE, 0, qv::wsa::HostUnreachable}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.ports.size());
+    ASSERT_NE(QvDoPortsProbe(kServer, 3000, c.ports.data(), static_cast<int>(c.ports.size()),
+                             qv::currentThreadId(), 1), 0);
+    expectSequence(messagesUntil(PM_PORTS_DONE), c.messages);
+  }
 }
 
 TEST(PortProbe, HostThatTheLocalRoutingTableMarksUnreachable) {

@@ -1,0 +1,32 @@
+#include "progress_page_observer.h"
+
+#include "run_page_calls.h"
+
+namespace qv::ui {
+
+void ProgressPageObserver::insertProgress(const std::string& name, std::int32_t guid, bool lastRow) {
+  call(insertProgressCall(name, guid, lastRow));
+}
+
+void ProgressPageObserver::enableTestParams(bool enabled) { call(enableTestParamsCall(enabled)); }
+
+void ProgressPageObserver::enableViewResults(bool enabled) { call(enableViewResultsCall(enabled)); }
+
+void ProgressPageObserver::enableCancel(std::int32_t guid, bool enabled) { call(enableCancelCall(guid, enabled)); }
+
+void ProgressPageObserver::call(const std::string& script) {
+  if (batching_) {
+    batch_ += script;
+    return;
+  }
+  if (onProgressPage_()) dialog_.runScript(script);
+}
+
+void ProgressPageObserver::endBatch() {
+  batching_ = false;
+  std::string script;
+  script.swap(batch_);
+  if (!script.empty() && onProgressPage_()) dialog_.runScript(script);
+}
+
+}  // namespace qv::ui

@@ -1,0 +1,138 @@
+// The main window's page flow, driven for real: the commands and methods that reach their
+// handlers by name, the start of a run, the switches between the main, progress and results
+// pages, and the second load of the main page.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+#include "gui_session.h"
+
+namespace qv::test {
+namespace {
+
+void writeFile(const std::filesystem::path& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+// One provider, not selected for testing.
+constexpr const char* kUnselected =
+    "<root bandwidth=\"128\"><provider name=\"Relay\" ip=\"relay.test\" flash=\"1\" qt=\"1\" real=\"1\" "
+    "winmedia=\"1\" chk_flash=\"1\" chk_qt=\"1\" chk_real=\"1\" chk_winmedia=\"1\" chk_self=\"0\" "
+    "editable=\"1\"/></root>";
+
+class GuiMainWindow : public ::testing::Test {
+ protected:
+  void startWith(const std::string& catalogue) {
+    writeFile(session.home() / "data.xml", catalogue);
+    ASSERT_TRUE(session.start({}));
+    auto found = session.waitForWindow([](const GuiWindow& w) { return w.kind == "main" && w.visible; });
+    ASSERT_TRUE(found) << "the main window never showed";
+    main = *found;
+    ASSERT_TRUE(session.waitUntil([&] { return state() == 2; })) << "the update never ended";
+  }
+
+  int state() {
+    auto answer = session.request("state " + main.id);
+    return answer && !answer->empty() ? std::atoi((*answer)[0].c_str()) : -1;
+  }
+
+  std::string page() {
+    for (const auto& w : session.windows())
+      if (w.id == main.id) return w.extra;
+    return {};
+  }
+
+  bool pageIs(const std::string& name) {
+    return session.waitUntil([&] {
+      return page() == "quorvane://app/" + name && session.eval(main.id, "document.readyState") == "complete";
+    });
+  }
+
+  std::vector<std::string> journalOf(std::initializer_list<const char*> prefixes) {
+    std::vector<std::string> lines;
+    for (const auto& line : session.journal())
+      for (const char* p : prefixes)
+        if (line.starts_with(p)) lines.push_back(line);
+    return lines;
+  }
+
+  std::optional<GuiWindow> messageBox() {
+    return session.waitForWindow([](const GuiWindow& w) { return w.kind == "message" && w.visible; });
+  }
+
+  GuiSession session;
+  GuiWindow main;
+};
+
+TEST_F(GuiMainWindow, AStartWithNoProviderSelectedShowsTheMessageAndStaysOnTheMainPage) {
+  startWith(kUnselected);
+  session.eval(main.id, "SendCommand('|StartTests,256|'); 0");
+  auto box = messageBox();
+  ASSERT_TRUE(box);
+  EXPECT_EQ(box->title, "Quorvane");
+  EXPECT_EQ(box->extra, "Cannot start tests. No providers selected.");
+  ASSERT_TRUE(session.request("respond " + box->id + " 1"));
+  EXPECT_TRUE(session.waitUntil([&] {
+    auto all = session.windows();
+    return std::none_of(all.begin(), all.end(), [](const GuiWindow& w) { return w.kind == "message" && w.visible; });
+  }, 3000));
+  EXPECT_EQ(state(), 2);
+  EXPECT_EQ(page(), "quorvane://app/main.html");
+  EXPECT_TRUE(journalOf({"page "}).empty());
+}
+
+TEST_F(GuiMainWindow, ASingleHostRunGoesToTheProgressPageThenTheResultsAndBackToTheMainPage) {
+  startWith(kUnselected);
+  // The single host needs no selected provider.
+  // Loopback only: the run really begins, and is cancelled below.
+  session.eval(main.id, "SendCommand('|StartTestExclusive,127.0.0.1,\"\",127.0.0.1,21,21,300|'); 0");
+  ASSERT_TRUE(pageIs("progress.html"));
+  EXPECT_EQ(state(), 3);
+  EXPECT_TRUE(session.waitUntil([&] { return journalOf({"command FillTestsTable"}).size() == 1; }));
+  // Loaded, the page may not navigate away by itself.
+  session.eval(main.id, "location.href = 'blank.html'; 0");
+  usleep(500 * 1000);
+  EXPECT_EQ(page(), "quorvane://app/progress.html");
+
+  // Cancelled while its last (and only) worker runs, the run ends and its results replace the
+  // progress page; a view-results click on the way gets there as well.
+  session.eval(main.id, "document.getElementById('btn_cancel_all').click(); 0");
+  session.waitUntil([&] { return session.eval(main.id, "document.getElementById('btn_result').disabled") == "false" ||
+                                 page() == "quorvane://app/results.html"; });
+  session.eval(main.id, "document.getElementById('btn_result').click(); 0");
+  ASSERT_TRUE(pageIs("results.html"));
+  EXPECT_EQ(state(), 4);
+  EXPECT_TRUE(session.waitUntil([&] { return journalOf({"command DisplayGeneralResults"}).size() == 1; }));
+
+  session.eval(main.id, "document.getElementById('btn_param').click(); 0");
+  ASSERT_TRUE(pageIs("main.html"));
+  EXPECT_TRUE(session.waitUntil([&] { return journalOf({"providers panel"}).size() == 2; }));
+  EXPECT_EQ(state(), 2);
+  EXPECT_EQ(journalOf({"call OnMainPageLoad"}).size(), 2u);
+  EXPECT_EQ(journalOf({"page "}), (std::vector<std::string>{"page 105", "page 106", "page 104"}));
+  session.eval(main.id, "location.href = 'blank.html'; 0");
+  usleep(500 * 1000);
+  EXPECT_EQ(page(), "quorvane://app/main.html");
+}
+
+TEST_F(GuiMainWindow, NamesOutsideTheTablesAndMethodsWithArgumentsOfAnotherTypeChangeNothing) {
+  startWith(kUnselected);
+  session.eval(main.id,
+               "SendCommand('|startTests,128|'); SendCommand('|StartTestsX,128|'); "
+               "window.external.onViewResults(); window.external.OnViewResult(); "
+               "window.external.EditProvider('0', 1); window.external.EditProvider(0, 1.5); "
+               "window.external.CancelTests('1'); window.external.ShowReport(null); "
+               "SendCommand('|Marker|'); 0");
+  EXPECT_TRUE(session.waitUntil([&] { return journalOf({"command Marker"}).size() == 1; }));
+  EXPECT_EQ(state(), 2);
+  EXPECT_EQ(page(), "quorvane://app/main.html");
+  EXPECT_TRUE(journalOf({"page "}).empty());
+  auto all = session.windows();
+  EXPECT_EQ(all.size(), 1u);
+}
+
+}  // namespace
+}  // namespace qv::test
