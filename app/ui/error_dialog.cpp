@@ -9,7 +9,9 @@ namespace qv::ui {
 ErrorDialog::ErrorDialog(std::int32_t code, GtkWindow* owner)
     : PopupDialog(kErrorTemplate, kErrorPage, owner),
       code_(code),
-      entry_(reports::ErrorCatalogue::instance().entryFor(code)) {}
+      entry_(reports::ErrorCatalogue::instance().entryFor(code)) {
+  allowNavigation_ = true;  // for its page's one load
+}
 
 void ErrorDialog::initDialog() {
   PopupDialog::initDialog();
@@ -26,6 +28,7 @@ void ErrorDialog::initDialog() {
 
 bool ErrorDialog::callExternal(const std::string& name, const std::vector<ScriptValue>& arguments) {
   if (name == "OnLoad" || name == "ShowSolutions") {
+    allowNavigation_ = false;  // loaded: its links go nowhere
     ShowSolutions();
     return true;
   }

@@ -135,7 +135,12 @@ int HtmlDialog::runModal() {
   }
   if (view_) g_signal_handlers_disconnect_by_data(view_, this);
   g_signal_handlers_disconnect_by_data(window_, this);
-  if (owner_) gtk_window_present(owner_);
+  // The window under this one comes forward: the dialog that was open before it (two error
+  // questions at once), else the owner.
+  GtkWindow* under = owner_;
+  for (HtmlDialog* d : liveDialogs())
+    if (d != this && d->running_ && d->window_ && d->window_ != owner_ && gtk_window_get_modal(d->window_)) under = d->window_;
+  if (under) gtk_window_present(under);
   gtk_widget_destroy(GTK_WIDGET(window_));
   g_clear_object(&window_);
   view_ = nullptr;

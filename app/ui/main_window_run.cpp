@@ -125,7 +125,10 @@ LResult MainWindow::OnTestMessage(std::uint32_t id, WParam wParam, LParam lParam
       break;
   }
   if (pageState_ != PageTesting || endingRun_) return 0;
-  if (auto call = progressPageCall(id, wParam, lParam)) runScript(*call);
+  if (auto call = progressPageCall(id, wParam, lParam)) {
+    testJournal("run call " + *call);
+    runScript(*call);
+  }
   return 0;
 }
 

@@ -1,6 +1,7 @@
 #include "progress_page_observer.h"
 
 #include "run_page_calls.h"
+#include "test_hooks.h"
 
 namespace qv::ui {
 
@@ -19,14 +20,18 @@ void ProgressPageObserver::call(const std::string& script) {
     batch_ += script;
     return;
   }
-  if (onProgressPage_()) dialog_.runScript(script);
+  if (!onProgressPage_()) return;
+  testJournal("run call " + script);
+  dialog_.runScript(script);
 }
 
 void ProgressPageObserver::endBatch() {
   batching_ = false;
   std::string script;
   script.swap(batch_);
-  if (!script.empty() && onProgressPage_()) dialog_.runScript(script);
+  if (script.empty() || !onProgressPage_()) return;
+  testJournal("run call " + script);
+  dialog_.runScript(script);
 }
 
 }  // namespace qv::ui
