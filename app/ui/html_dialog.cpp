@@ -426,8 +426,12 @@ void HtmlDialog::documentComplete() {
 void HtmlDialog::writePendingHtml() {
   if (writingHtml_) return;
   writingHtml_ = true;
-  const std::string script =
-      "document.open(); document.write(" + scriptString(*pendingHtml_) + "); document.close();";
+  std::string script = "document.open(); document.write(" + scriptString(*pendingHtml_) + "); document.close();";
+  // A refused navigation still lets the engine open a connection ahead to where a clicked link
+  // leads: in a document, clicks and submits never become navigations at all.
+  if (documentOnly_)
+    script += "['click', 'auxclick', 'submit'].forEach(function (kind) {"
+              " document.addEventListener(kind, function (e) { e.preventDefault(); }, true); });";
   webkit_web_view_evaluate_javascript(
       view_, script.c_str(), -1, nullptr, nullptr, cancellable_,
       [](GObject* view, GAsyncResult* result, gpointer data) {

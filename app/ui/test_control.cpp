@@ -218,6 +218,17 @@ void handleRequest(Client* client, const std::string& line) {
     g_list_free(all);
     return reply(client, "ok\n" + std::to_string(shown));
   }
+  if (command == "post-main") {
+    // A message to the main window as the run's threads post them: id, then both parameters.
+    unsigned long long message = 0, first = 0;
+    long long second = 0;
+    in >> message >> first >> second;
+    for (HtmlDialog* d : HtmlDialog::dialogs())
+      if (dynamic_cast<MainWindow*>(d) && d->handle() != 0)
+        postMessage(d->handle(), static_cast<std::uint32_t>(message), static_cast<WParam>(first),
+                    static_cast<LParam>(second));
+    return reply(client, "ok");
+  }
   if (command == "ask-error") {
     // As a worker asks: from a thread of its own, waiting for the main window's answer.
     int code = 0;
