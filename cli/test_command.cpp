@@ -1,11 +1,7 @@
-#include <pthread.h>
-#include <signal.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <iostream>
 #include <map>
-#include <thread>
 
 #include "catalogue/catalogue_file.h"
 #include "catalogue/provider_input.h"
@@ -18,6 +14,7 @@
 #include "engine/test_messages.h"
 #include "engine/test_worker.h"
 #include "error_prompt.h"
+#include "interrupt_watch.h"
 #include "qv/platform/message_queue.h"
 #include "qv/platform/window.h"
 #include "reports/error_catalogue.h"
@@ -70,33 +67,6 @@ std::optional<std::uint32_t> formatBits(const std::string& list) {
   return bits;
 }
 
-// Ctrl+C reaches a thread of its own, which asks the run's window to cancel everything: a
-// signal handler could not touch the message queues.
-class InterruptWatch {
- public:
-  explicit InterruptWatch(WindowHandle window) {
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, SIGINT);
-    sigaddset(&set, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &set, nullptr);  // threads made from now on inherit it
-    thread_ = std::thread([this, window, set] {
-      const timespec tick{0, 200 * 1000 * 1000};
-      while (!stop_) {
-        if (sigtimedwait(&set, nullptr, &tick) > 0) postMessage(window, kCancelAllMessage, 0, 0);
-      }
-    });
-  }
-  ~InterruptWatch() {
-    stop_ = true;
-    thread_.join();
-  }
-
- private:
-  std::atomic<bool> stop_{false};
-  std::thread thread_;
-};
-
 enum class OnError { Ask, Continue, Skip, Restart };
 
 }  // namespace
@@ -140,8 +110,10 @@ int runTest(const std::vector<std::string>& args) {
     singleHost.guid = nextGuid();
   }
 
-  const auto path = loadWorkingCatalogue();
-  if (!path) return kExitFailed;
+  const auto working = loadWorkingCatalogue();
+  if (!working) return kExitFailed;
+  // Only a bandwidth changes the file, at the end; refused now rather than after the run.
+  if (bandwidth && !lockWorkingCatalogue(working->path)) return kExitFailed;
   ProviderCatalogue& catalogue = ProviderCatalogue::instance();
   reports::ErrorCatalogue::instance().open(dataFile("errors.xml"));
   if (bandwidth) catalogue.setBandwidth(static_cast<std::int32_t>(*bandwidth));
@@ -159,6 +131,7 @@ int runTest(const std::vector<std::string>& args) {
   bool done = false, cancelled = false;
   std::map<std::int32_t, int> restarted;  // per provider, for --on-error restart
   std::unique_ptr<TestCoordinator> coordinator;
+  std::unique_ptr<InterruptWatch> interrupts;
   const WindowHandle window = createWindow([&](WindowHandle, std::uint32_t id, WParam w, LParam l) -> LResult {
     const auto first = static_cast<std::uint32_t>(w);
     switch (id) {
@@ -167,7 +140,6 @@ int runTest(const std::vector<std::string>& args) {
       case WM_TEST_STAGE_OK: display.setOutcome(static_cast<std::int32_t>(first), static_cast<int>(l), RES_OK); break;
       case WM_TEST_STAGE_CANCELLED: display.setOutcome(static_cast<std::int32_t>(first), static_cast<int>(l), RES_CANCELLED); break;
       case WM_TEST_STATUS: display.setTitle(reinterpret_cast<const char*>(l)); break;
-      case WM_TEST_EXTRA_ADDRESS: coordinator->onExtraAddress(w, l); break;
       case WM_TEST_ALL_DONE: done = true; break;
       case kCancelAllMessage:
         if (!cancelled) coordinator->cancelAll();
@@ -180,12 +152,19 @@ int runTest(const std::vector<std::string>& args) {
           case OnError::Skip: return kAnswerSkip;
           case OnError::Restart: return restarted[guid]++ == 0 ? kAnswerRestart : kAnswerContinue;
           case OnError::Ask: {
+            if (cancelled) return kAnswerSkip;
             display.pause();
             const auto entry = reports::ErrorCatalogue::instance().entryFor(static_cast<std::int32_t>(first));
             talk << errorQuestion(entry, reports::ErrorCatalogue::instance());
-            const int answer = readAnswer(std::cin, talk);
+            const auto answer = readAnswerUnlessInterrupted(STDIN_FILENO, interrupts->interruptedFd(), talk);
+            if (!answer) {
+              // Ctrl+C cancels all here too; the provider in question is left where it stopped.
+              talk << "\n";
+              coordinator->cancelAll();
+              cancelled = true;
+            }
             display.resume();
-            return answer;
+            return answer.value_or(kAnswerSkip);
           }
         }
         return kAnswerContinue;
@@ -195,7 +174,13 @@ int runTest(const std::vector<std::string>& args) {
     return 0;
   });
   coordinator = std::make_unique<TestCoordinator>(window, display);
-  InterruptWatch interrupts(window);
+  interrupts = std::make_unique<InterruptWatch>(window, kCancelAllMessage);
+  if (!interrupts->ok()) {
+    std::cerr << "quorvane-cli: the tests could not be started\n";
+    coordinator.reset();
+    destroyWindow(window);
+    return kExitFailed;
+  }
   if (!coordinator->beginRun(catalogue, selected ? nullptr : &singleHost)) {
     std::cerr << "quorvane-cli: the tests could not be started\n";
     coordinator->cancelAll();
@@ -246,7 +231,7 @@ int runTest(const std::vector<std::string>& args) {
   }
   coordinator.reset();  // waits for any thread that still winds down
   destroyWindow(window);
-  if (!saveCatalogue(catalogue, *path)) std::cerr << "quorvane-cli: cannot save " << path->string() << "\n";
+  if (bandwidth && !storeBandwidth(working->path, static_cast<std::int32_t>(*bandwidth))) exitCode = kExitFailed;
   return exitCode;
 }
 

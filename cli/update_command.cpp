@@ -39,8 +39,10 @@ int runUpdate(const std::vector<std::string>& args) {
   const bool json = parsed.has("--json");
   const bool showProgress = !json && isatty(STDERR_FILENO);
 
-  const auto path = loadWorkingCatalogue();
-  if (!path) return kExitFailed;
+  // Locked for the whole exchange: an update that could not be taken over would not be offered
+  // again.
+  const auto working = loadWorkingCatalogue(true);
+  if (!working) return kExitFailed;
   ProviderCatalogue& catalogue = ProviderCatalogue::instance();
 
   // The window that the update reports to, as the main window would be.
@@ -65,8 +67,9 @@ int runUpdate(const std::vector<std::string>& args) {
   destroyWindow(window);
   if (showProgress) std::cerr << "\n";
 
-  if (!saveCatalogue(catalogue, *path)) {
-    std::cerr << "quorvane-cli: cannot save " << path->string() << "\n";
+  std::string error;
+  if (replaced > 0 && !saveCatalogue(catalogue, working->path, &error)) {
+    std::cerr << "quorvane-cli: cannot save " << working->path.string() << ": " << error << "\n";
     return kExitFailed;
   }
   const auto counter = static_cast<std::uint32_t>(SettingsStore::readSetting("LastUpdate", 0));

@@ -9,16 +9,46 @@
 #include "engine/test_messages.h"
 #include "engine/test_worker.h"
 #include "qv/platform/message_queue.h"
+#include "qv/platform/window.h"
 
 namespace qv::engine {
-namespace {
 
 using catalogue::CHK_SELF;
 using catalogue::Provider;
 
+// One run: its records, its workers, its coordinator thread and the window its threads post to.
+// That window relays to the notify window only while the run is the current one, so that a run
+// winding down after a cancel never speaks into the next run.
+struct TestCoordinator::Run {
+  std::unique_ptr<TestRun> results;
+  std::vector<std::unique_ptr<WorkerEntry>> workers;
+  CreatedThread coordinator;
+  WindowHandle relay = 0;
+  bool current = true;    // its notifications reach the notify window
+  bool cancelled = false;  // cancel-all: none of its workers starts any more
+  bool closed = false;     // under the worker lock: its coordinator thread takes no more workers
+
+  bool ended() const {
+    if (coordinator.handle != 0 && !threadHasEnded(coordinator.handle)) return false;
+    for (const auto& w : workers)
+      if (w->thread != 0 && !threadHasEnded(w->thread)) return false;
+    return true;
+  }
+  void closeHandles() {
+    if (coordinator.handle != 0) closeThreadHandle(coordinator.handle);
+    for (const auto& w : workers)
+      if (w->thread != 0) closeThreadHandle(w->thread);
+  }
+};
+
+namespace {
+
 struct CoordinatorBlock {
-  std::vector<std::unique_ptr<WorkerEntry>>* workers;
-  WindowHandle notifyWindow;
+  std::vector<WorkerEntry> initial;      // the run's workers when it began, in order
+  std::vector<ThreadHandle> earlier;     // threads of earlier runs still winding down
+  TestRun* results;
+  bool* closed;                          // under the worker lock
+  WindowHandle notifyWindow;             // the run's relay
   std::recursive_mutex* workerLock;
 };
 
@@ -35,30 +65,47 @@ bool takeQueuedWorkers(std::deque<WorkerEntry>& queue) {
 }
 
 int coordinatorMain(CoordinatorBlock block) {
-  std::deque<WorkerEntry> queue;
+  // Two runs' probes must never overlap: a cancelled worker of an earlier run may still be
+  // stopping its probe.
+  for (ThreadHandle thread : block.earlier) waitForThread(thread);
+  std::deque<WorkerEntry> queue(block.initial.begin(), block.initial.end());
   std::unique_lock lock(*block.workerLock);
-  for (const auto& entry : *block.workers) queue.push_back(*entry);
+  bool waitedForAddresses = false;
   for (;;) {
-    // Held from here to the worker's start: a further address being added pauses this thread.
-    if (queue.empty()) {
+    // Read before the queue: an address taken in after this has its worker queued already.
+    const int inFlight = block.results->furtherAddressesInFlight.load();
+    const bool quit = takeQueuedWorkers(queue);
+    // The end of the queue is tested before the quit: a cancel-all while the last worker runs
+    // still ends the run as finished. One that came while further addresses were awaited
+    // cancels the run.
+    if (queue.empty() && inFlight == 0 && !(quit && waitedForAddresses)) {
+      *block.closed = true;
       postMessage(block.notifyWindow, WM_TEST_ALL_DONE, 0, 0);
       return 0;
     }
-    // A worker queued meanwhile is kept, not dropped with the look for a quit.
-    if (takeQueuedWorkers(queue)) return kWorkerNeverRan;
+    if (quit) {
+      *block.closed = true;
+      return kWorkerNeverRan;
+    }
+    if (queue.empty()) {
+      // Further addresses are on their way to the front end's thread: their workers come next.
+      waitedForAddresses = true;
+      lock.unlock();
+      waitMessage(-1);
+      lock.lock();
+      continue;
+    }
+    waitedForAddresses = false;
+    // Held from the look at the queue to the worker's start: a further address being added
+    // pauses this thread.
     const WorkerEntry current = queue.front();
+    queue.pop_front();
     resumeThread(current.thread);
     lock.unlock();
     waitForThread(current.thread);
-    postMessage(block.notifyWindow, WM_TEST_PROVIDER_DONE, static_cast<WParam>(static_cast<std::uint32_t>(current.guid)),
-                0);
+    postMessage(block.notifyWindow, WM_TEST_PROVIDER_DONE,
+                static_cast<WParam>(static_cast<std::uint32_t>(current.guid)), 0);
     lock.lock();
-    queue.pop_front();
-    Message m;
-    while (peekMessage(m, false) && m.window == 0 && m.id == WM_TEST_QUEUE_WORKER) {
-      peekMessage(m, true);
-      if (m.wParam != 0) queue.push_back(*reinterpret_cast<const WorkerEntry*>(m.wParam));
-    }
   }
 }
 
@@ -74,6 +121,13 @@ bool stopWorker(const WorkerEntry& entry) {
   resumeThread(entry.thread);
   postThreadMessage(entry.threadId, WM_TEST_CANCEL, 0, 0);
   return false;
+}
+
+// Ends a worker that has not started; one that has is left to run to its end.
+void endIfUnstarted(const WorkerEntry& entry) {
+  if (threadHasEnded(entry.thread)) return;
+  if (suspendThread(entry.thread) > 0) endUnstartedThread(entry.thread, kWorkerNeverRan);
+  resumeThread(entry.thread);
 }
 
 }  // namespace
@@ -94,45 +148,39 @@ std::unique_ptr<TestJob> makeTestJob(const Provider& p, std::int32_t requiredBan
   return job;
 }
 
-bool TestCoordinator::Run::ended() const {
-  if (coordinator.handle != 0 && !threadHasEnded(coordinator.handle)) return false;
-  for (const auto& w : workers)
-    if (w->thread != 0 && !threadHasEnded(w->thread)) return false;
-  return true;
-}
-
-void TestCoordinator::Run::closeHandles() {
-  if (coordinator.handle != 0) closeThreadHandle(coordinator.handle);
-  for (const auto& w : workers)
-    if (w->thread != 0) closeThreadHandle(w->thread);
-}
-
 TestCoordinator::TestCoordinator(WindowHandle notifyWindow, RunObserver& observer)
     : notifyWindow_(notifyWindow), observer_(observer) {}
 
 TestCoordinator::~TestCoordinator() { release(); }
 
 bool TestCoordinator::running() const {
-  return coordinator_.handle != 0 && !threadHasEnded(coordinator_.handle);
+  if (!current_) return false;
+  // Further addresses still queued for this thread belong to the run: each gets its row yet.
+  if (current_->results->furtherAddressesInFlight.load() > 0) return true;
+  return current_->coordinator.handle != 0 && !threadHasEnded(current_->coordinator.handle);
 }
+
+TestRun* TestCoordinator::results() const { return current_ ? current_->results.get() : nullptr; }
 
 std::vector<std::int32_t> TestCoordinator::testedGuids() const {
   std::lock_guard lock(workerLock_);
   std::vector<std::int32_t> guids;
-  for (const auto& w : workers_) guids.push_back(w->guid);
+  if (current_)
+    for (const auto& w : current_->workers) guids.push_back(w->guid);
   return guids;
 }
 
 std::optional<int> TestCoordinator::workerExitCode(std::int32_t guid) const {
   std::lock_guard lock(workerLock_);
-  for (const auto& w : workers_)
-    if (w->guid == guid) return threadExitCode(w->thread);
+  if (current_)
+    for (const auto& w : current_->workers)
+      if (w->guid == guid) return threadExitCode(w->thread);
   return std::nullopt;
 }
 
-WorkerEntry* TestCoordinator::addWorker(std::int32_t guid) {
+WorkerEntry* TestCoordinator::addWorker(Run& run, std::int32_t guid) {
   auto entry = std::make_unique<WorkerEntry>();
-  entry->run = results_.get();
+  entry->run = run.results.get();
   entry->guid = guid;
   WorkerEntry* raw = entry.get();
   const CreatedThread thread = createThread([raw] { return runTestWorker(raw); }, true);
@@ -140,22 +188,35 @@ WorkerEntry* TestCoordinator::addWorker(std::int32_t guid) {
   raw->thread = thread.handle;
   raw->threadId = thread.id;
   std::lock_guard lock(workerLock_);
-  workers_.push_back(std::move(entry));
+  run.workers.push_back(std::move(entry));
   return raw;
 }
 
-void TestCoordinator::retireCurrent() {
+void TestCoordinator::stopWorkers(Run& run, bool tellObserver) {
+  run.cancelled = true;
+  if (run.coordinator.id != 0) postThreadMessage(run.coordinator.id, WM_QUIT, 0, 0);
   std::lock_guard lock(workerLock_);
-  if (!results_ && workers_.empty()) return;
-  retired_.push_back(Run{std::move(results_), std::move(workers_), coordinator_});
-  workers_.clear();
-  coordinator_ = {};
+  for (const auto& w : run.workers)
+    if (stopWorker(*w) && tellObserver) observer_.enableCancel(w->guid, false);
+}
+
+void TestCoordinator::retireCurrent() {
+  if (!current_) return;
+  current_->current = false;
+  retired_.push_back(std::move(current_));
 }
 
 void TestCoordinator::freeEndedRetired() {
   for (auto it = retired_.begin(); it != retired_.end();) {
-    if (it->ended()) {
-      it->closeHandles();
+    Run& run = **it;
+    // Once its coordinator thread has gone, a worker that never started never will.
+    if (run.coordinator.handle == 0 || threadHasEnded(run.coordinator.handle)) {
+      std::lock_guard lock(workerLock_);
+      for (const auto& w : run.workers) endIfUnstarted(*w);
+    }
+    if (run.ended()) {
+      run.closeHandles();
+      if (run.relay != 0) destroyWindow(run.relay);
       it = retired_.erase(it);  // frees its records and entries
     } else {
       ++it;
@@ -163,7 +224,24 @@ void TestCoordinator::freeEndedRetired() {
   }
 }
 
+LResult TestCoordinator::relay(Run& run, std::uint32_t id, WParam first, LParam second) {
+  if (id == WM_TEST_EXTRA_ADDRESS) {
+    if (run.current) onExtraAddress(first, second);
+    // Taken in (or dropped with its run): wake the coordinator thread, which may wait for it.
+    run.results->furtherAddressesInFlight.fetch_sub(1);
+    if (run.coordinator.id != 0) postThreadMessage(run.coordinator.id, WM_TEST_QUEUE_WORKER, 0, 0);
+    return 0;
+  }
+  if (run.current) return sendMessage(notifyWindow_, id, first, second);
+  // A run that is no longer shown: its news is dropped, and a question ends its worker.
+  if (id == WM_TEST_ASK_ERROR) return kAnswerSkip;
+  return 0;
+}
+
 bool TestCoordinator::beginRun(catalogue::ProviderCatalogue& catalogue, const Provider* singleHost) {
+  // Only one run goes on at a time: the probes allow one socket probe in the process.
+  if (current_ && !current_->cancelled && running()) stopWorkers(*current_, false);
+
   catalogue_ = &catalogue;
   singleHostMode_ = singleHost != nullptr;
   if (singleHost) singleHost_ = *singleHost;
@@ -182,26 +260,47 @@ bool TestCoordinator::beginRun(catalogue::ProviderCatalogue& catalogue, const Pr
   // winding down after a cancel.
   retireCurrent();
   freeEndedRetired();
+  std::vector<ThreadHandle> earlier;
+  for (const auto& old : retired_) {
+    if (old->coordinator.handle != 0) earlier.push_back(old->coordinator.handle);
+    for (const auto& w : old->workers) earlier.push_back(w->thread);
+  }
 
-  results_ = std::make_unique<TestRun>(notifyWindow_);
-  bool made = true;
+  auto run = std::make_unique<Run>();
+  Run& fresh = *run;
+  fresh.relay = createWindow(
+      [this, &fresh](WindowHandle, std::uint32_t id, WParam first, LParam second) -> LResult {
+        return relay(fresh, id, first, second);
+      });
+  fresh.results = std::make_unique<TestRun>(fresh.relay, notifyWindow_);
+  current_ = std::move(run);
+  bool made = fresh.relay != 0;
+  std::vector<WorkerEntry> initial;
   {
     std::lock_guard lock(workerLock_);
     const auto add = [&](const Provider& p) {
-      results_->insert(p.guid, makeTestJob(p, catalogue.bandwidth()));
-      made = addWorker(p.guid) != nullptr && made;
+      fresh.results->insert(p.guid, makeTestJob(p, catalogue.bandwidth()));
+      WorkerEntry* entry = addWorker(fresh, p.guid);
+      if (entry) initial.push_back(*entry);
+      made = entry != nullptr && made;
     };
     if (singleHostMode_) {
-      results_->currentGuid = singleHost_.guid;
+      fresh.results->currentGuid = singleHost_.guid;
       add(singleHost_);
     } else {
       for (const auto& p : catalogue.providers())
         if (p->checks & CHK_SELF) add(*p);
     }
   }
-  coordinator_ = createThread(
-      [block = CoordinatorBlock{&workers_, notifyWindow_, &workerLock_}] { return coordinatorMain(block); }, false);
-  return made && coordinator_.handle != 0;
+  fresh.coordinator = createThread(
+      [block = CoordinatorBlock{std::move(initial), std::move(earlier), fresh.results.get(), &fresh.closed,
+                                fresh.relay, &workerLock_}] { return coordinatorMain(block); },
+      false);
+  if (fresh.coordinator.handle == 0) {
+    fresh.closed = true;
+    fresh.cancelled = true;
+  }
+  return made && fresh.coordinator.handle != 0;
 }
 
 void TestCoordinator::onExtraAddress(WParam first, LParam second) {
@@ -209,10 +308,12 @@ void TestCoordinator::onExtraAddress(WParam first, LParam second) {
   const auto parentGuid = static_cast<std::int32_t>(static_cast<std::uint32_t>(first) & 0xFFFF);
   const auto address = static_cast<std::uint32_t>(second);
   std::lock_guard lock(workerLock_);  // the coordinator thread waits meanwhile
-  if (!results_ || !catalogue_) return;
+  if (!current_ || !catalogue_) return;
+  Run& run = *current_;
+  TestRun* results = run.results.get();
   // The parent is named by the low 16 bits of its guid.
   TestJob* parent = nullptr;
-  for (const auto& [guid, job] : results_->jobs())
+  for (const auto& [guid, job] : results->jobs())
     if ((static_cast<std::uint32_t>(guid) & 0xFFFF) == static_cast<std::uint32_t>(parentGuid)) parent = job.get();
   if (!parent) return;
 
@@ -227,7 +328,7 @@ void TestCoordinator::onExtraAddress(WParam first, LParam second) {
   const std::string displayName = job->displayName;
 
   std::int32_t sourceGuid = 0;
-  for (const auto& [guid, j] : results_->jobs())
+  for (const auto& [guid, j] : results->jobs())
     if (j.get() == parent) sourceGuid = guid;
   Provider copy;
   if (singleHostMode_) {
@@ -241,16 +342,25 @@ void TestCoordinator::onExtraAddress(WParam first, LParam second) {
   derived.guid = newGuid;
   derived.address = address;
   derived.derived = true;
-  results_->insert(newGuid, std::move(job));
+  results->insert(newGuid, std::move(job));
 
-  if (WorkerEntry* entry = addWorker(newGuid))
-    postThreadMessage(coordinator_.id, WM_TEST_QUEUE_WORKER, reinterpret_cast<WParam>(entry), 0);
+  WorkerEntry* entry = addWorker(run, newGuid);
   observer_.insertProgress(displayName, newGuid, true);
+  if (!entry) return;
+  if (run.cancelled || run.closed) {
+    // Nothing will run it: it ends here, and its row and record stay "not performed".
+    endUnstartedThread(entry->thread, kWorkerNeverRan);
+    resumeThread(entry->thread);  // lets the ended thread go
+    observer_.enableCancel(newGuid, false);
+    return;
+  }
+  postThreadMessage(run.coordinator.id, WM_TEST_QUEUE_WORKER, reinterpret_cast<WParam>(entry), 0);
 }
 
 void TestCoordinator::cancelTest(std::int32_t guid) {
+  if (!current_) return;
   std::lock_guard lock(workerLock_);
-  for (const auto& w : workers_) {
+  for (const auto& w : current_->workers) {
     if (w->guid != guid) continue;
     stopWorker(*w);
     return;
@@ -258,24 +368,21 @@ void TestCoordinator::cancelTest(std::int32_t guid) {
 }
 
 void TestCoordinator::cancelAll() {
-  postThreadMessage(coordinator_.id, WM_QUIT, 0, 0);
-  {
-    std::lock_guard lock(workerLock_);
-    for (const auto& w : workers_)
-      if (stopWorker(*w)) observer_.enableCancel(w->guid, false);
-  }
-  postMessage(notifyWindow_, WM_TEST_ENABLE_PARAMS, 1, 0);
-  postMessage(notifyWindow_, WM_TEST_ENABLE_CANCELALL, 0, 0);
-  postMessage(notifyWindow_, WM_TEST_ENABLE_RESULTS, 1, 0);
+  if (!current_) return;
+  stopWorkers(*current_, true);
+  postMessage(current_->relay, WM_TEST_ENABLE_PARAMS, 1, 0);
+  postMessage(current_->relay, WM_TEST_ENABLE_CANCELALL, 0, 0);
+  postMessage(current_->relay, WM_TEST_ENABLE_RESULTS, 1, 0);
 }
 
 void TestCoordinator::release() {
+  if (current_ && !current_->cancelled && running()) stopWorkers(*current_, false);
   retireCurrent();
   // Threads that still run may send to this thread (a status, a question); answer them while
   // waiting, so that they can end.
   while (!retired_.empty()) {
     freeEndedRetired();
-    if (!retired_.empty()) waitMessage(20);
+    if (!retired_.empty()) waitMessage(5);
   }
 }
 

@@ -34,46 +34,48 @@ std::unique_ptr<TestJob> makeTestJob(const catalogue::Provider& provider, std::i
 class TestCoordinator {
  public:
   TestCoordinator(WindowHandle notifyWindow, RunObserver& observer);
-  // Releases the run; waits for any thread of it still winding down.
+  // Cancels a run that still goes on, then releases it.
   ~TestCoordinator();
   TestCoordinator(const TestCoordinator&) = delete;
   TestCoordinator& operator=(const TestCoordinator&) = delete;
 
   // Tests `singleHost` when it is given, else every provider of the catalogue selected for
   // testing. The catalogue gets derived entries for further addresses. False when no thread
-  // could be made.
+  // could be made. A run that still goes on is cancelled first; its first worker starts only
+  // once every thread of earlier runs has ended, and nothing of an earlier run reaches the
+  // notify window any more.
   bool beginRun(catalogue::ProviderCatalogue& catalogue, const catalogue::Provider* singleHost);
 
-  // WM_TEST_EXTRA_ADDRESS.
+  // A further address of a tested host (WM_TEST_EXTRA_ADDRESS): a row, a record and a worker.
+  // The coordinator takes these messages itself; they no longer reach the notify window. After
+  // a cancel-all, or once the run has ended, the worker is ended before it starts.
   void onExtraAddress(WParam first, LParam second);
   void cancelTest(std::int32_t guid);
   void cancelAll();
 
-  // Whether the coordinator thread of the current run still runs.
+  // Whether the current run goes on: its coordinator thread runs, or further addresses of it are
+  // still on their way to this thread (keep handling messages until they have arrived).
   bool running() const;
   // The current (or last) run's records; null before the first run.
-  TestRun* results() const { return results_.get(); }
+  TestRun* results() const;
   bool singleHostMode() const { return singleHostMode_; }
   // The guids tested, in the order their workers were made (further addresses included).
   std::vector<std::int32_t> testedGuids() const;
   // The exit code of the current run's worker for a guid, once it has ended.
   std::optional<int> workerExitCode(std::int32_t guid) const;
 
-  // Frees the run's records and worker entries, after every thread of them has ended; while it
-  // waits it still answers what those threads send to the notify window's thread.
+  // Frees the run's records and worker entries, after every thread of them has ended (a run
+  // that still goes on is cancelled first, and workers that can no longer run are ended); while
+  // it waits it still answers what those threads send to the notify window's thread.
   void release();
 
  private:
-  struct Run {
-    std::unique_ptr<TestRun> results;
-    std::vector<std::unique_ptr<WorkerEntry>> workers;
-    CreatedThread coordinator;
-    bool ended() const;
-    void closeHandles();
-  };
-  WorkerEntry* addWorker(std::int32_t guid);
+  struct Run;
+  WorkerEntry* addWorker(Run& run, std::int32_t guid);
+  void stopWorkers(Run& run, bool tellObserver);
   void retireCurrent();
   void freeEndedRetired();
+  LResult relay(Run& run, std::uint32_t id, WParam first, LParam second);
 
   WindowHandle notifyWindow_;
   RunObserver& observer_;
@@ -82,10 +84,8 @@ class TestCoordinator {
   bool singleHostMode_ = false;
 
   mutable std::recursive_mutex workerLock_;  // guards the worker entries; the coordinator thread takes it too
-  std::vector<std::unique_ptr<WorkerEntry>> workers_;
-  std::unique_ptr<TestRun> results_;
-  CreatedThread coordinator_;
-  std::vector<Run> retired_;  // earlier runs whose threads had not all ended
+  std::unique_ptr<Run> current_;
+  std::vector<std::unique_ptr<Run>> retired_;  // earlier runs whose threads had not all ended
 };
 
 }  // namespace qv::engine

@@ -2,6 +2,7 @@
 // the run, for the results page, the reports and saving, until the next run replaces them.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -16,7 +17,10 @@ class TestRun {
  public:
   using Jobs = std::map<std::int32_t, std::unique_ptr<TestJob>>;
 
-  explicit TestRun(WindowHandle notifyWindow) : notifyWindow_(notifyWindow) {}
+  // The run's threads post to notifyWindow; ownerWindow (the same when not given) owns the
+  // message boxes they raise.
+  explicit TestRun(WindowHandle notifyWindow, WindowHandle ownerWindow = 0)
+      : notifyWindow_(notifyWindow), ownerWindow_(ownerWindow != 0 ? ownerWindow : notifyWindow) {}
   // Frees the records under the lock, so that a reader holding it finishes first.
   ~TestRun();
   TestRun(const TestRun&) = delete;
@@ -32,14 +36,20 @@ class TestRun {
   void unlock() { mutex_.unlock(); }
 
   WindowHandle notifyWindow() const { return notifyWindow_; }
+  WindowHandle ownerWindow() const { return ownerWindow_; }
 
   // The guid of the worker being started; each worker reads its own here first.
   std::int32_t currentGuid = 0;
+
+  // Further addresses that a worker has posted and the front end's thread has not yet taken
+  // in; the run cannot end before each of them has a worker or has been dropped.
+  std::atomic<int> furtherAddressesInFlight{0};
 
  private:
   Jobs jobs_;
   std::recursive_mutex mutex_;
   WindowHandle notifyWindow_;
+  WindowHandle ownerWindow_;
 };
 
 }  // namespace qv::engine

@@ -97,8 +97,13 @@ class TestWorker {
             job_.ipText = dottedAddress(address);
             job_.needsResolve = false;
           } else {
-            post(WM_TEST_EXTRA_ADDRESS, (static_cast<std::uint32_t>(addressCount) << 16) | guidBits(),
-                 static_cast<LParam>(address));
+            // Counted before it is posted: the coordinator thread must not end the run while
+            // the front end has yet to take it in.
+            run_.furtherAddressesInFlight.fetch_add(1);
+            if (!postMessage(run_.notifyWindow(), WM_TEST_EXTRA_ADDRESS,
+                             (static_cast<std::uint32_t>(addressCount) << 16) | guidBits(),
+                             static_cast<LParam>(address)))
+              run_.furtherAddressesInFlight.fetch_sub(1);
           }
           ++addressCount;
         }))
@@ -268,7 +273,7 @@ int runTestWorker(WorkerEntry* entry) {
   run.currentGuid = entry->guid;
   TestJob* job = run.find(entry->guid);
   if (job == nullptr) {
-    AppMessageBox(run.notifyWindow(), kInternalError, kMessageBoxStop);
+    AppMessageBox(run.ownerWindow(), kInternalError, kMessageBoxStop);
     return kWorkerNoRecord;
   }
   Message first;

@@ -22,7 +22,7 @@ function ReadBandwidth(quiet) {
   var text = field.value;
   if (text === '') return parseInt(document.getElementById('bandlist').value, 10);
   if (!/^[0-9]+$/.test(text) || parseInt(text, 10) < 1 || parseInt(text, 10) > 2000000) {
-    if (!quiet) window.external.CustomMsgBox('Bandwidth must be an integer value in range from 1 to 2000000', 16);
+    if (!quiet) window.external.CustomMsgBox(MSG_BANDWIDTH, 16);
     return null;
   }
   return parseInt(text, 10);
@@ -47,13 +47,87 @@ function CutName(name, width) {
   return text + '..';
 }
 
-// Image buttons whose picture follows the pointer: NAME.gif, NAME_over.gif and NAME_press.gif,
-// with NAME in the button's data-image attribute.
-function ButtonLook1(button, look) {
-  button.src = button.getAttribute('data-image') + look + '.gif';
+// Image buttons: an element with data-img="btn_x" shows btn_x.gif, btn_x_over.gif under the
+// pointer and btn_x_press.gif while pressed; its click fires on release over it, as any button's.
+function ButtonImage(button, look) {
+  var base = button.getAttribute('data-img');
+  if (base && !button.disabled) button.src = base + look + '.gif';
 }
-function ButtonOver1(button) { ButtonLook1(button, button.pressed ? '_press' : '_over'); }
-function ButtonPress1(button) { button.pressed = true; ButtonLook1(button, '_press'); }
-function ButtonRelease1(button) { button.pressed = false; ButtonLook1(button, '_over'); }
-function ButtonLeave1(button) { ButtonLook1(button, ''); }
-function ButtonLoseCapture(button) { button.pressed = false; ButtonLook1(button, ''); }
+function ButtonOver(button) { ButtonImage(button, '_over'); }
+function ButtonLeave(button) { ButtonImage(button, ''); }
+function ButtonPress(button) { ButtonImage(button, '_press'); }
+function ButtonRelease(button) { ButtonImage(button, '_over'); }
+function ButtonLoseCapture(button) { ButtonImage(button, ''); }
+
+var MSG_ENTER_NAME = "Enter valid provider's name.";
+var MSG_NO_QUOTES = "Provider's name cannot contain double quotes.";
+var MSG_ENTER_HOST = "Enter valid provider's DNS or IP";
+var MSG_BANDWIDTH = 'Bandwidth must be an integer value in range from 1 to 2000000';
+
+// Blanks only, not tabs: what the user typed around a name or a host.
+function TrimBlanks(text) { return String(text).replace(/^ +| +$/g, ''); }
+
+// Four groups of one to three digits, each at most 255.
+function IsDottedAddress(text) {
+  var m = /^([0-9]{1,3})\.([0-9]{1,3})\.([0-9]{1,3})\.([0-9]{1,3})$/.exec(text);
+  return m !== null && m.slice(1).every(function (g) { return parseInt(g, 10) <= 255; });
+}
+
+// A host name: letters, digits, the hyphen and _ . : ? & = /.
+function IsHostText(text) { return /^[A-Za-z0-9_.:?&=\/-]+$/.test(text); }
+
+// Checks a provider form and returns "name,dns,address,boxes,checks,bandwidth|" for the
+// program, or "" after the message. Each parameter is an input element or null; a null one
+// skips its step and its field is "" (written as two double quotes, an empty argument), the
+// bandwidth 128.
+function CheckFormValid(name, dns, blist, bwidth, chqt, chqt2, chrm, chrm2, chwm, chwm2, chfl, chfl2) {
+  var EMPTY = '""';
+  var nameField = EMPTY, dnsField = EMPTY, addressField = EMPTY, bandwidthField = '128';
+  if (name) {
+    nameField = TrimBlanks(name.value);
+    if (nameField === '') { window.external.CustomMsgBox(MSG_ENTER_NAME, 16); return ''; }
+    if (nameField.indexOf('"') >= 0) { window.external.CustomMsgBox(MSG_NO_QUOTES, 16); return ''; }
+  }
+  if (dns) {
+    var raw = dns.value;
+    var trimmed = TrimBlanks(raw);
+    var run = /[0-9]{1,3}\.[0-9]{1,3}\.[0-9]{1,3}\.[0-9]{1,3}/.exec(raw);
+    if (run && run[0] === trimmed) {
+      // Groups above 255 name no address; they are refused rather than stored as all ones.
+      if (!IsDottedAddress(trimmed)) { window.external.CustomMsgBox(MSG_ENTER_HOST, 16); return ''; }
+      addressField = trimmed;
+    } else {
+      if (trimmed === '' || !IsHostText(trimmed)) { window.external.CustomMsgBox(MSG_ENTER_HOST, 16); return ''; }
+      dnsField = trimmed;
+    }
+  }
+  if (blist && bwidth) {
+    if (bwidth.value !== '') {
+      var n = parseInt(bwidth.value, 10);
+      if (!/^[0-9]+$/.test(bwidth.value) || n < 1 || n > 2000000) {
+        window.external.CustomMsgBox(MSG_BANDWIDTH, 16);
+        return '';
+      }
+      bandwidthField = bwidth.value;
+    } else {
+      bandwidthField = blist.value;
+    }
+  }
+  var boxes = CHK_SELF, checks = CHK_SELF;
+  if (chqt) {
+    [[chfl, chfl2, CHK_DTYPE_FLASH], [chqt, chqt2, CHK_DTYPE_QT], [chrm, chrm2, CHK_DTYPE_RM],
+     [chwm, chwm2, CHK_DTYPE_WM]].forEach(function (f) {
+      if (f[0] && f[0].checked) {
+        boxes |= f[2];
+        if (f[1] && f[1].checked) checks |= f[2];
+      }
+    });
+  }
+  return [nameField, dnsField, addressField, boxes, checks, bandwidthField].join(',') + '|';
+}
+
+// The error dialog's answers swap their pictures as the other image buttons do.
+function ButtonOver1(button) { ButtonOver(button); }
+function ButtonPress1(button) { ButtonPress(button); }
+function ButtonRelease1(button) { ButtonRelease(button); }
+function ButtonLeave1(button) { ButtonLeave(button); }

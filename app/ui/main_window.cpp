@@ -223,6 +223,7 @@ LResult MainWindow::windowProc(std::uint32_t id, WParam wParam, LParam lParam) {
                                    reinterpret_cast<const std::uint8_t*>(lParam), static_cast<std::size_t>(wParam));
       return 0;
     case catalogue::WM_UPDATEDONE:
+      testJournal("timing update-done " + std::to_string(g_get_monotonic_time() / 1000));
       pageState_ = PageMain;
       buildProvidersPanel();
       return 0;

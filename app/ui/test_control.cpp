@@ -380,6 +380,13 @@ gboolean onIncoming(GSocketService*, GSocketConnection* connection, GObject*, gp
 
 }  // namespace
 
+bool testControlEnabled() { return gEnabled; }
+
+bool testHidesResource(std::string_view name) {
+  const char* hidden = gEnabled ? std::getenv("QUORVANE_TEST_HIDE_RESOURCE") : nullptr;
+  return hidden && name == hidden;
+}
+
 void testJournal(std::string_view line) {
   if (gEnabled) gJournal.emplace_back(line);
 }

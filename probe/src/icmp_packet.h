@@ -5,11 +5,13 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace qv::probe {
 
 inline constexpr std::uint8_t kIcmpEchoReply = 0;
+inline constexpr std::uint8_t kIcmpUnreachable = 3;
 inline constexpr std::uint8_t kIcmpEchoRequest = 8;
 inline constexpr std::uint8_t kIcmpTimeExceeded = 11;
 inline constexpr std::uint8_t kIcmpTimestamp = 13;
@@ -51,5 +53,31 @@ ReceivedPacket parseReceived(const std::uint8_t* packet, std::size_t size);
 // kinds of socket. Returns the datagram's length, 0 when it does not fit.
 std::size_t wrapInIpHeader(const std::uint8_t* icmp, std::size_t icmpSize, std::uint32_t sourceNetworkOrder,
                            std::uint8_t* out, std::size_t outSize);
+
+// What an answer says about the echo request it answers: an echo reply carries the request's
+// identifier and sequence number itself; a time-exceeded or unreachable message quotes the
+// request's IP header and the start of its ICMP part.
+struct EchoAnswer {
+  enum class Kind { Reply, TimeExceeded, Unreachable };
+  Kind kind = Kind::Reply;
+  std::uint16_t identifier = 0;
+  std::uint16_t sequence = 0;
+  std::uint32_t source = 0;              // who answered, network byte order
+  std::uint32_t quotedDestination = 0;  // where the quoted request went; 0 for a reply
+};
+
+// The answer a whole IPv4 datagram holds; empty when it is none of the three kinds, when a
+// quoted request is not an ICMP echo request, or when the datagram is too short for what it
+// claims. Nothing is read beyond `size` bytes.
+std::optional<EchoAnswer> echoAnswer(const std::uint8_t* packet, std::size_t size);
+
+// Datagram ICMP sockets report a time-exceeded or unreachable message as its type and code,
+// the answering node, the quoted request's destination and the quoted ICMP bytes; this rebuilds
+// the datagram a raw socket would have received (with the quoted IP header reduced to what is
+// known), so that one parser serves both kinds of socket. Returns its length, 0 when it does
+// not fit.
+std::size_t wrapIcmpError(std::uint8_t type, std::uint8_t code, const std::uint8_t* quotedIcmp, std::size_t quotedSize,
+                          std::uint32_t quotedDestination, std::uint32_t offender, std::uint8_t* out,
+                          std::size_t outSize);
 
 }  // namespace qv::probe

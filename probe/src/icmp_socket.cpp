@@ -78,10 +78,14 @@ bool CIcmpSocket::SendSizedEcho(const char* host, int replyFlag, std::uint16_t i
   return SendTo(host, message.data(), message.size());
 }
 
+int CIcmpSocket::ReadDatagram(std::uint8_t* buffer, std::size_t size) {
+  return isIcmpDatagram() ? ReceiveDatagramAsIp(buffer, size) : Receive(buffer, size);
+}
+
 bool CIcmpSocket::ReadAndParse(int error) {
   if (error != 0) return false;
   std::uint8_t buffer[kMaxDatagram];
-  const int n = isIcmpDatagram() ? ReceiveDatagramAsIp(buffer, sizeof buffer) : Receive(buffer, sizeof buffer);
+  const int n = ReadDatagram(buffer, sizeof buffer);
   if (n < 0) return false;
   received_ = parseReceived(buffer, static_cast<std::size_t>(n));
   icmpLength_ = received_.icmpLength;
@@ -115,11 +119,9 @@ int CIcmpSocket::ReceiveDatagramAsIp(std::uint8_t* buffer, std::size_t size) {
       }
       sockaddr_in offender;
       std::memcpy(&offender, SO_EE_OFFENDER(reinterpret_cast<sock_extended_err*>(CMSG_DATA(c))), sizeof offender);
-      // The ICMP message as it came: type, code, checksum, four unused bytes, then what we sent.
-      std::uint8_t icmp[8 + kMaxDatagram] = {error.ee_type, error.ee_code};
-      const auto quoted = static_cast<std::size_t>(n);
-      std::memcpy(icmp + 8, data, quoted);
-      return static_cast<int>(wrapInIpHeader(icmp, 8 + quoted, offender.sin_addr.s_addr, buffer, size));
+      // The data is the quoted ICMP part of our request; the name, the request's destination.
+      return static_cast<int>(wrapIcmpError(error.ee_type, error.ee_code, data, static_cast<std::size_t>(n),
+                                            from.sin_addr.s_addr, offender.sin_addr.s_addr, buffer, size));
     }
   }
   socklen_t fromLength = sizeof from;

@@ -24,6 +24,9 @@ class CIcmpSocket : public CBaseSocket {
                      std::uint16_t sequence, std::uint32_t word);
   // Reads one datagram and takes it apart; false when the event carried an error or the read failed.
   bool ReadAndParse(int error);
+  // Reads one datagram as a whole IPv4 datagram, whichever kind of socket is open; its length,
+  // or -1 when nothing could be read.
+  int ReadDatagram(std::uint8_t* buffer, std::size_t size);
 
   const ReceivedPacket& Received() const { return received_; }
   // The identifier that the probes send; a datagram socket may have been given another by the kernel.

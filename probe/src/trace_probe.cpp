@@ -3,7 +3,9 @@
 #include <memory>
 #include <new>
 
+#include "overlapped_trace_probe.h"
 #include "probe_thread.h"
+#include "qv/platform/probe_mode.h"
 
 namespace qv::probe {
 
@@ -91,6 +93,16 @@ void CTraceProbe::PostFinal(RunResult result, int error) const {
 }
 
 int startTraceProbe(const char* host, int probesPerHop, int timeoutMs, int maxHops, ReplyTarget replyTo) {
+  // Arguments that the one-at-a-time trace takes but that make no sense for requests in flight
+  // (no request per hop, no time-out, more hops than a time-to-live holds) keep its behaviour.
+  const bool overlapped = threadProbeMode() == ProbeMode::Overlapped && probesPerHop >= 1 && timeoutMs >= 1 &&
+                          maxHops >= 1 && maxHops <= 255;
+  if (overlapped) {
+    std::shared_ptr<COverlappedTraceProbe> probe(
+        new (std::nothrow) COverlappedTraceProbe(replyTo, host, probesPerHop, timeoutMs, maxHops));
+    if (!probe) return 0;
+    return startProbeThread([probe] { return runSocketProbe(*probe); });
+  }
   std::shared_ptr<CTraceProbe> probe(new (std::nothrow)
                                          CTraceProbe(replyTo, host, probesPerHop, timeoutMs, maxHops));
   if (!probe) return 0;

@@ -1,8 +1,13 @@
 // quorvane-cli test: whole runs against test hosts in namespaces, as a user starts them.
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <pty.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <chrono>
 
 #include <fstream>
 #include <regex>
@@ -142,6 +147,91 @@ TEST(CliTestInterrupt, CtrlCCancelsAllTestsAndTellsWhatWasDone) {
   EXPECT_EQ(r.exitStatus, 3) << r.out << r.err;
   EXPECT_NE(r.out.find("Tests cancelled."), std::string::npos) << r.out;
   EXPECT_TRUE(std::regex_search(r.out, std::regex(R"(10\.71\.3\.2 +OK +Cancelled +Not performed)"))) << r.out;
+}
+
+// The program on a pseudo-terminal of the test's own, as a user's shell starts it: standard
+// input, output and error are the terminal, and Ctrl+C typed there interrupts it.
+class Terminal {
+ public:
+  Terminal(const std::vector<std::string>& argv, const std::vector<std::string>& environment) {
+    pid_ = forkpty(&master_, nullptr, nullptr, nullptr);
+    if (pid_ == 0) {
+      for (const auto& entry : environment) putenv(const_cast<char*>(entry.c_str()));
+      std::vector<char*> args;
+      for (const auto& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+      args.push_back(nullptr);
+      execv(args[0], args.data());
+      _exit(127);
+    }
+  }
+  ~Terminal() {
+    if (pid_ > 0 && status_ < 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    if (master_ >= 0) close(master_);
+  }
+  bool started() const { return pid_ > 0; }
+  // Reads what the program writes until `text` has appeared (or, given empty, until it closes
+  // the terminal); false after the watchdog.
+  bool readUntil(const std::string& text, int timeoutMs) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (text.empty() || screen.find(text) == std::string::npos) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+      if (left.count() <= 0) return false;
+      pollfd p{master_, POLLIN, 0};
+      if (poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
+      char buffer[4096];
+      const ssize_t got = read(master_, buffer, sizeof buffer);
+      if (got <= 0) return text.empty();  // EIO once the program has gone
+      screen.append(buffer, static_cast<std::size_t>(got));
+    }
+    return true;
+  }
+  void type(const std::string& keys) { ASSERT_EQ(write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size())); }
+  // The exit status, or -1 when the program has not ended within the watchdog.
+  int exitStatus(int timeoutMs) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (status_ < 0 && std::chrono::steady_clock::now() < end) {
+      int status = 0;
+      if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        break;
+      }
+      usleep(10 * 1000);
+    }
+    return status_;
+  }
+
+  std::string screen;
+
+ private:
+  pid_t pid_ = -1;
+  int master_ = -1;
+  int status_ = -1;
+};
+
+TEST(CliTestInterrupt, CtrlCWhileTheErrorQuestionIsOpenCancelsAll) {
+  NetnsOptions options;
+  options.hosts = "127.0.0.1 localhost\n";  // nowhere.test does not resolve: the question comes
+  QV_RUN_IN_NETNS(options);
+  TempFolder home;
+  Terminal terminal({kCli, "test", "nowhere.test"},
+                    {"QUORVANE_HOME=" + home.path().string(), "XDG_CONFIG_HOME=" + home.path().string()});
+  ASSERT_TRUE(terminal.started());
+  ASSERT_TRUE(terminal.readUntil("[c]ontinue? ", 20000)) << terminal.screen;
+  const auto interrupted = std::chrono::steady_clock::now();
+  terminal.type("\x03");
+  const bool closed = terminal.readUntil("", 5000);
+  const int status = terminal.exitStatus(5000);
+  const double ms =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - interrupted).count();
+  EXPECT_TRUE(closed) << "the question stayed open after Ctrl+C:\n" << terminal.screen;
+  EXPECT_EQ(status, 3) << terminal.screen;
+  EXPECT_LT(ms, 3000.0);
+  EXPECT_NE(terminal.screen.find("Tests cancelled."), std::string::npos) << terminal.screen;
+  EXPECT_TRUE(std::regex_search(terminal.screen, std::regex(R"(nowhere\.test +Failed +Not performed +Not performed)")))
+      << terminal.screen;
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // reading the answer, and a results document as JSON.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <sstream>
 
 #include "catalogue/xml_document.h"
@@ -48,6 +50,27 @@ TEST(ErrorPrompt, QuestionWithNumberedSolutionsAndAnswers) {
     std::ostringstream out;
     EXPECT_EQ(readAnswer(in, out), c.answer) << c.input;
   }
+}
+
+TEST(ErrorQuestion, AnAnswerFromADescriptorTakesOnlyItsLineAndAnInterruptEndsTheWait) {
+  int input[2], interrupt[2];
+  ASSERT_EQ(pipe(input), 0);
+  ASSERT_EQ(pipe(interrupt), 0);
+  const std::string typed = "what?\nr\nc\n";
+  ASSERT_EQ(write(input[1], typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
+  std::ostringstream out;
+  EXPECT_EQ(readAnswerUnlessInterrupted(input[0], interrupt[0], out), engine::kAnswerRestart);
+  EXPECT_EQ(readAnswerUnlessInterrupted(input[0], interrupt[0], out), engine::kAnswerContinue)
+      << "the second answer was left for the second question";
+  // Nothing typed, then an interrupt: no answer.
+  ASSERT_EQ(write(interrupt[1], "x", 1), 1);
+  EXPECT_EQ(readAnswerUnlessInterrupted(input[0], interrupt[0], out), std::nullopt);
+  // The end of the input continues, as it does for a stream.
+  close(input[1]);
+  int quiet[2];
+  ASSERT_EQ(pipe(quiet), 0);
+  EXPECT_EQ(readAnswerUnlessInterrupted(input[0], quiet[0], out), engine::kAnswerContinue);
+  for (int fd : {input[0], interrupt[0], interrupt[1], quiet[0], quiet[1]}) close(fd);
 }
 
 TEST(ResultsJson, AttributesAsStringsSinglesAsObjectsListsAsArrays) {

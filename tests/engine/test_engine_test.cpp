@@ -43,6 +43,7 @@ class Harness {
  public:
   Harness() {
     window_ = createWindow([this](WindowHandle, std::uint32_t id, WParam w, LParam l) -> LResult {
+      if (lag) lag(id);
       notes.push_back({window_, id, w, l});
       if (id == WM_TEST_EXTRA_ADDRESS) coordinator->onExtraAddress(w, l);
       if (id == WM_TEST_ALL_DONE) allDone = true;
@@ -97,6 +98,7 @@ class Harness {
   std::vector<Message> notes;
   std::vector<int> answers, asked;
   bool allDone = false;
+  std::function<void(std::uint32_t id)> lag;  // runs before a notification is handled
 
  private:
   WindowHandle window_ = 0;
@@ -161,6 +163,113 @@ TEST(TestEngine, CancelAllWhileTheFirstOfThreeRuns) {
   EXPECT_TRUE(h.saw(WM_TEST_ENABLE_PARAMS, 1));
   EXPECT_TRUE(h.saw(WM_TEST_ENABLE_CANCELALL, 0));
   EXPECT_TRUE(h.saw(WM_TEST_ENABLE_RESULTS, 1));
+}
+
+// client — server; multi.test has the server's three addresses in the client's hosts file, and
+// each of them listens on 80 and 1935, so that every stage passes at once.
+void runBesideThreeAddresses() {
+  QV_SKIP_WITHOUT_NAMESPACES();
+  test::TestNetwork network;
+  const std::string client = network.addHost();
+  const std::string server = network.addHost();
+  network.link(client, "10.82.0.1/24", server, "10.82.0.2/24");
+  network.run(server, "ip addr add 10.82.0.3/24 dev v0b && ip addr add 10.82.0.4/24 dev v0b");
+  network.setHosts(client, "127.0.0.1 localhost\n10.82.0.2 multi.test\n10.82.0.3 multi.test\n10.82.0.4 multi.test\n");
+  ASSERT_TRUE(network.ok()) << network.error();
+  std::vector<std::unique_ptr<test::NetnsListener>> listeners;
+  for (const char* address : {"10.82.0.2", "10.82.0.3", "10.82.0.4"})
+    for (std::uint16_t port : {80, 1935}) {
+      listeners.push_back(std::make_unique<test::NetnsListener>(server, address, port));
+      ASSERT_TRUE(listeners.back()->ok()) << listeners.back()->error();
+    }
+  test::runCurrentTestIn(client);
+}
+
+TEST(TestEngine, EveryFurtherAddressIsTestedOrEndedAndTheRunsEndReturns) {
+  if (!test::isNetnsChild()) return runBesideThreeAddresses();
+  const struct {
+    const char* what;
+    bool cancelAll;  // handled before the further addresses, as a Ctrl+C during the look-up is
+  } cases[] = {
+      {"cancel-all before the further addresses", true},
+      {"a front end that lags behind the worker", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Harness h;
+    const auto first = h.add("multi", "multi.test", catalogue::CHK_DTYPE_FLASH).guid;
+    bool lagged = false;
+    h.lag = [&](std::uint32_t id) {
+      if (id != WM_TEST_PROGRESS || lagged) return;
+      lagged = true;
+      // The front end's thread is held until the first worker has gone through every stage,
+      // so its further addresses are still queued here when that worker ends.
+      const auto start = std::chrono::steady_clock::now();
+      while (!h.coordinator->workerExitCode(first) && std::chrono::steady_clock::now() - start < std::chrono::seconds(30))
+        waitMessage(20);
+      if (c.cancelAll) h.coordinator->cancelAll();
+    };
+    ASSERT_TRUE(h.coordinator->beginRun(h.providers, nullptr));
+    // A finished run ends with its done message, a cancelled one when nothing of it goes on.
+    ASSERT_TRUE(h.pumpUntil([&] { return c.cancelAll ? !h.coordinator->running() : h.allDone; }, 20000))
+        << "the run did not end";
+    const auto guids = h.coordinator->testedGuids();
+    ASSERT_EQ(guids.size(), 3u);
+    ASSERT_TRUE(h.pumpUntil([&] {
+      for (const auto guid : guids)
+        if (!h.coordinator->workerExitCode(guid)) return false;
+      return true;
+    }, 5000)) << "a worker was left neither tested nor ended";
+    EXPECT_EQ(h.coordinator->workerExitCode(first), kWorkerDone);
+    std::vector<std::string> names;
+    for (const auto& [name, guid] : h.observer.rows) names.push_back(name);
+    EXPECT_EQ(names, (std::vector<std::string>{"multi", "multi [IP 2]", "multi [IP 3]"}));
+    for (std::size_t i = 1; i < guids.size(); ++i) {
+      SCOPED_TRACE(names[i]);
+      const TestJob& job = h.job(guids[i]);
+      EXPECT_EQ(job.ipText, "10.82.0." + std::to_string(i + 2));
+      if (c.cancelAll) {
+        EXPECT_EQ(h.coordinator->workerExitCode(guids[i]), kWorkerNeverRan) << "ended, not left waiting";
+        EXPECT_EQ(job.pingStatus, RES_NOT_PERFORMED);
+        EXPECT_EQ(job.portsStatus, RES_NOT_PERFORMED);
+      } else {
+        EXPECT_EQ(h.coordinator->workerExitCode(guids[i]), kWorkerDone) << "tested";
+        EXPECT_EQ(job.pingStatus, RES_OK);
+        EXPECT_EQ(job.portsStatus, RES_OK);
+      }
+    }
+    if (c.cancelAll) {
+      EXPECT_EQ(h.observer.cancelDisabled, (std::vector<std::int32_t>{guids[1], guids[2]}));
+    }
+    test::mustReturnWithin(10000, "the run's release", [&] { h.coordinator->release(); });
+  }
+}
+
+// A run cancelled while its last worker runs ends as finished; the next run, begun at once,
+// must see none of that: only its own provider's done message and its own end.
+TEST(TestEngine, ARunBegunAtOnceAfterACancelHearsNothingOfThePreviousOne) {
+  if (!test::isNetnsChild()) return runBesideSlowChain();
+  Harness h;
+  const auto guid = h.add("only", "dest.test", catalogue::CHK_DTYPE_FLASH).guid;
+  ASSERT_TRUE(h.coordinator->beginRun(h.providers, nullptr));
+  ASSERT_TRUE(h.pumpUntil([&] { return h.sawProgress(guid, STAGE_BANDWIDTH, 2); })) << "the trace did not start";
+  h.coordinator->cancelAll();
+  const TestRun* first = h.coordinator->results();
+  h.notes.clear();
+  ASSERT_TRUE(h.coordinator->beginRun(h.providers, nullptr));
+  ASSERT_NE(h.coordinator->results(), first);
+  // The second run's trace takes its three seconds again; a cancel of it ends it quickly too.
+  ASSERT_TRUE(h.pumpUntil([&] { return h.allDone || h.sawProgress(guid, STAGE_BANDWIDTH, 2); }));
+  EXPECT_FALSE(h.allDone) << "the first run's end reached the second run";
+  EXPECT_FALSE(h.saw(WM_TEST_PROVIDER_DONE, static_cast<WParam>(guid))) << "the first run's done message";
+  EXPECT_FALSE(h.saw(WM_TEST_STAGE_CANCELLED, static_cast<WParam>(guid))) << "the first run's cancelled stage";
+  EXPECT_FALSE(h.saw(WM_TEST_ENABLE_RESULTS, 1)) << "the first run's cancel-all";
+  ASSERT_TRUE(h.pumpUntil([&] { return h.allDone; }));
+  std::size_t done = 0;
+  for (const auto& m : h.notes) done += m.id == WM_TEST_PROVIDER_DONE ? 1 : 0;
+  EXPECT_EQ(done, 1u);
+  EXPECT_EQ(h.coordinator->workerExitCode(guid), kWorkerDone);
+  EXPECT_EQ(h.job(guid).traceStatus, RES_OK) << "the second run's own trace went on to its end";
 }
 
 TEST(TestEngine, UnknownNameAnsweredContinueSkipAndRestart) {

@@ -11,5 +11,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::uint8_t wrapped[qv::probe::kMaxDatagram];
   const std::size_t n = qv::probe::wrapInIpHeader(data, size, 0x0100007f, wrapped, sizeof wrapped);
   if (n != 0) qv::probe::parseReceived(wrapped, n);
+  if (const auto answer = qv::probe::echoAnswer(data, size)) sink = answer->sequence + answer->quotedDestination;
+  // The same bytes as the quoted part that a ping socket's error queue hands over.
+  const std::size_t e = qv::probe::wrapIcmpError(11, 0, data, size, 0x0200007f, 0x0100007f, wrapped, sizeof wrapped);
+  if (e != 0) {
+    qv::probe::parseReceived(wrapped, e);
+    qv::probe::echoAnswer(wrapped, e);
+  }
   return 0;
 }

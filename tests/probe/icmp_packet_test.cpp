@@ -3,6 +3,8 @@
 
 #include <arpa/inet.h>
 
+#include <cstring>
+
 #include "icmp_packet.h"
 
 namespace {
@@ -84,6 +86,100 @@ TEST(WrapInIpHeader, GivesTheParserWhatARawSocketWould) {
   EXPECT_EQ(p.identifier(), 0x4321);
   EXPECT_EQ(p.sourceAddress(), inet_addr("192.0.2.9"));
   EXPECT_EQ(wrapInIpHeader(reply.data(), kMaxDatagram, 0, buffer, sizeof buffer), 0u) << "does not fit";
+}
+
+// A time-exceeded or unreachable message as a router sends it: its IP header, the ICMP header,
+// then the request's IP header and the first bytes of the request.
+std::vector<std::uint8_t> icmpError(std::uint8_t type, std::uint16_t identifier, std::uint16_t sequence,
+                                    const char* quotedDestination, std::size_t quotedIcmpBytes = 8) {
+  std::vector<std::uint8_t> d(20, 0);
+  d[0] = 0x45, d[9] = 1;
+  const std::uint32_t router = inet_addr("10.0.0.1");
+  std::memcpy(&d[12], &router, 4);
+  for (std::uint8_t b : {type, std::uint8_t{0}, std::uint8_t{0}, std::uint8_t{0}, std::uint8_t{0}, std::uint8_t{0},
+                         std::uint8_t{0}, std::uint8_t{0}})
+    d.push_back(b);
+  std::vector<std::uint8_t> quoted(20, 0);
+  quoted[0] = 0x45, quoted[8] = 1, quoted[9] = 1;
+  const std::uint32_t to = inet_addr(quotedDestination);
+  std::memcpy(&quoted[16], &to, 4);
+  const auto request = buildEchoMessage(kIcmpEchoRequest, identifier, sequence, 0);
+  quoted.insert(quoted.end(), request.begin(), request.begin() + static_cast<long>(quotedIcmpBytes));
+  d.insert(d.end(), quoted.begin(), quoted.end());
+  d[2] = static_cast<std::uint8_t>(d.size() >> 8), d[3] = static_cast<std::uint8_t>(d.size());
+  return d;
+}
+
+TEST(EchoAnswer, NamesTheRequestOfEachKindOfAnswer) {
+  const auto exceeded = icmpError(kIcmpTimeExceeded, 0x1234, 7, "192.0.2.5");
+  const auto a = echoAnswer(exceeded.data(), exceeded.size());
+  ASSERT_TRUE(a);
+  EXPECT_EQ(a->kind, EchoAnswer::Kind::TimeExceeded);
+  EXPECT_EQ(a->identifier, 0x1234);
+  EXPECT_EQ(a->sequence, 7);
+  EXPECT_EQ(a->source, inet_addr("10.0.0.1"));
+  EXPECT_EQ(a->quotedDestination, inet_addr("192.0.2.5"));
+
+  const auto unreachable = icmpError(kIcmpUnreachable, 0x1234, 9, "192.0.2.5");
+  ASSERT_TRUE(echoAnswer(unreachable.data(), unreachable.size()));
+  EXPECT_EQ(echoAnswer(unreachable.data(), unreachable.size())->kind, EchoAnswer::Kind::Unreachable);
+
+  const auto reply = datagram(5, 40, buildEchoMessage(kIcmpEchoReply, 0x1234, 3, 0));
+  auto replyWithProtocol = reply;
+  replyWithProtocol[9] = 1;
+  const auto r = echoAnswer(replyWithProtocol.data(), replyWithProtocol.size());
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->kind, EchoAnswer::Kind::Reply);
+  EXPECT_EQ(r->sequence, 3);
+  EXPECT_EQ(r->source, inet_addr("10.0.0.7"));
+}
+
+TEST(EchoAnswer, RefusesWhatIsNotAnAnswerToAnEchoRequest) {
+  auto request = datagram(5, 40, buildEchoMessage(kIcmpEchoRequest, 1, 1, 0));
+  request[9] = 1;
+  EXPECT_FALSE(echoAnswer(request.data(), request.size())) << "a request is no answer";
+
+  auto notIcmp = icmpError(kIcmpTimeExceeded, 1, 1, "192.0.2.5");
+  notIcmp[9] = 17;
+  EXPECT_FALSE(echoAnswer(notIcmp.data(), notIcmp.size()));
+
+  auto quotedUdp = icmpError(kIcmpTimeExceeded, 1, 1, "192.0.2.5");
+  quotedUdp[28 + 9] = 17;
+  EXPECT_FALSE(echoAnswer(quotedUdp.data(), quotedUdp.size())) << "it quotes someone's UDP datagram";
+
+  auto quotedReply = icmpError(kIcmpTimeExceeded, 1, 1, "192.0.2.5");
+  quotedReply[48] = kIcmpEchoReply;
+  EXPECT_FALSE(echoAnswer(quotedReply.data(), quotedReply.size()));
+
+  const auto full = icmpError(kIcmpTimeExceeded, 1, 1, "192.0.2.5");
+  for (std::size_t size = 0; size < full.size(); ++size)
+    EXPECT_FALSE(echoAnswer(full.data(), size)) << "cut to " << size << " bytes";
+  EXPECT_TRUE(echoAnswer(full.data(), full.size()));
+
+  auto lyingHeader = full;
+  lyingHeader[28] = 0x4F;  // the quoted header claims 60 bytes
+  EXPECT_FALSE(echoAnswer(lyingHeader.data(), lyingHeader.size()));
+  EXPECT_FALSE(echoAnswer(nullptr, 100));
+}
+
+TEST(WrapIcmpError, GivesTheParserWhatARawSocketWould) {
+  const auto request = buildEchoMessage(kIcmpEchoRequest, 0x4321, 12, 0);
+  std::uint8_t buffer[kMaxDatagram];
+  const std::size_t n = wrapIcmpError(kIcmpTimeExceeded, 0, request.data(), 8, inet_addr("192.0.2.5"),
+                                      inet_addr("10.9.9.9"), buffer, sizeof buffer);
+  ASSERT_EQ(n, 20u + 8u + 20u + 8u);
+  const auto a = echoAnswer(buffer, n);
+  ASSERT_TRUE(a);
+  EXPECT_EQ(a->kind, EchoAnswer::Kind::TimeExceeded);
+  EXPECT_EQ(a->identifier, 0x4321);
+  EXPECT_EQ(a->sequence, 12);
+  EXPECT_EQ(a->source, inet_addr("10.9.9.9"));
+  EXPECT_EQ(a->quotedDestination, inet_addr("192.0.2.5"));
+  const ReceivedPacket p = parseReceived(buffer, n);
+  EXPECT_EQ(p.type(), kIcmpTimeExceeded) << "the one-at-a-time probes read the same datagram";
+  EXPECT_EQ(p.sourceAddress(), inet_addr("10.9.9.9"));
+  EXPECT_EQ(wrapIcmpError(kIcmpTimeExceeded, 0, request.data(), kMaxDatagram, 0, 0, buffer, sizeof buffer), 0u)
+      << "does not fit";
 }
 
 }  // namespace

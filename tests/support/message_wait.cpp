@@ -1,5 +1,12 @@
 #include "message_wait.h"
 
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
+
 #include "qv/platform/clock.h"
 #include "qv/platform/message_queue.h"
 
@@ -41,6 +48,27 @@ std::vector<Message> messagesWithin(int ms) {
     if (left <= 0 || !nextMessage(m, left)) return seen;
     seen.push_back(m);
   }
+}
+
+void mustReturnWithin(int timeoutMs, const char* what, const std::function<void()>& work) {
+  std::mutex mutex;
+  std::condition_variable returned;
+  bool done = false;
+  std::thread watchdog([&] {
+    std::unique_lock lock(mutex);
+    if (!returned.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return done; })) {
+      std::fprintf(stderr, "FAILED: %s did not return within %d ms\n", what, timeoutMs);
+      std::fflush(stderr);
+      std::_Exit(1);
+    }
+  });
+  work();
+  {
+    std::lock_guard lock(mutex);
+    done = true;
+  }
+  returned.notify_one();
+  watchdog.join();
 }
 
 }  // namespace qv::test

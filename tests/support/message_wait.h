@@ -1,6 +1,7 @@
 // Waiting for messages in tests, always with a watchdog so that a hang fails instead.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -19,5 +20,9 @@ std::vector<Message> messagesUntil(std::uint32_t lastId, int timeoutMs = kWatchd
 
 // Everything that arrives within `ms`.
 std::vector<Message> messagesWithin(int ms);
+
+// Runs `work` on this thread. When it has not returned within timeoutMs the test process ends
+// at once with a failure that names `what`: a call that hangs cannot be failed any other way.
+void mustReturnWithin(int timeoutMs, const char* what, const std::function<void()>& work);
 
 }  // namespace qv::test

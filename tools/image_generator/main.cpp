@@ -230,6 +230,19 @@ void button(const std::string& name, int w, int h, const std::string& label, boo
   });
 }
 
+// A page button's three looks: NAME.gif, NAME_over.gif under the pointer, NAME_press.gif pressed.
+void buttonLooks(const std::string& base, int w, int h, const std::string& label) {
+  gif(base + ".gif", w, h, [&](cairo_t* cr, int iw, int ih) { pageButton(cr, iw, ih, label, hex(0x4C7DB8), kBlue, hex(0xFFFFFF)); });
+  gif(base + "_over.gif", w, h, [&](cairo_t* cr, int iw, int ih) {
+    pageButton(cr, iw, ih, label, hex(0x6A98CF), hex(0x3F72AE), hex(0xFFFFFF));
+  });
+  gif(base + "_press.gif", w, h, [&](cairo_t* cr, int iw, int ih) {
+    pageButton(cr, iw, ih, "", kBlue, kNavy, hex(0xFFFFFF));
+    cairo_translate(cr, 1, 1);
+    text(cr, label, "DejaVu Sans Bold 11px", 0, 0, iw, ih, hex(0xFFFFFF));
+  });
+}
+
 void editButton(const std::string& name, Rgb top, Rgb bottom, Rgb ink, double shift) {
   gif(name, 40, 18, [&](cairo_t* cr, int w, int h) {
     pageButton(cr, w, h, "", top, bottom, ink);
@@ -387,12 +400,16 @@ int main(int argc, char** argv) {
   button("btn_start_disabled.gif", 110, 26, "Start test", false);
   button("btn_openrep.gif", 110, 26, "Open report", true);
   button("btn_openrep_disabled.gif", 110, 26, "Open report", false);
-  button("btn_add.gif", 110, 22, "Add provider", true);
+  buttonLooks("btn_add", 110, 22, "Add provider");
   button("btn_add_disabled.gif", 110, 22, "Add provider", false);
   editButton("btn_edit.gif", hex(0x4C7DB8), kBlue, hex(0xFFFFFF), 0);
   editButton("btn_edit_over.gif", hex(0x6A98CF), hex(0x3F72AE), hex(0xFFFFFF), 0);
   editButton("btn_edit_press.gif", kBlue, kNavy, hex(0xFFFFFF), 1);
   editButton("btn_edit_disabled.gif", hex(0xE3E7EC), hex(0xC9CFD6), kGrey, 0);
+  buttonLooks("dlg_add", 70, 22, "Add");
+  buttonLooks("dlg_update", 70, 22, "Update");
+  buttonLooks("dlg_delete", 70, 22, "Delete");
+  buttonLooks("dlg_cancel", 70, 22, "Cancel");
   selector("btn_a.gif", true);
   selector("btn_n.gif", false);
   gif("ftpprog.gif", 1, 10, [](cairo_t* cr, int w, int h) { verticalGradient(cr, 0, 0, w, h, hex(0x6A98CF), kBlue); });

@@ -1,0 +1,203 @@
+// The overlapped route trace and port probe post the same messages as the one-at-a-time ones,
+// on the same hosts: one table of cases, each run both ways in a client namespace behind two
+// routers, through both kinds of ICMP socket; and a cancel in the middle of an overlapped run.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <dirent.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "message_wait.h"
+#include "netns_child.h"
+#include "netns_listener.h"
+#include "probe_expect.h"
+#include "qv/platform/message_queue.h"
+#include "qv/platform/probe_mode.h"
+#include "qv/platform/socket_errors.h"
+#include "qvapi.h"
+#include "run_command.h"
+#include "test_network.h"
+
+namespace {
+
+using namespace qv::test;
+using qv::ProbeMode;
+
+constexpr const char* kServer = RouterChain::kDestination;
+constexpr int kWatchdogMs = 20000;
+
+std::uint32_t ip(const char* dotted) { return inet_addr(dotted); }
+
+Expected hopStart(std::uint32_t ttl) { return {PM_TRACE_HOP_START, ttl, 0}; }
+// A hop's mean round trip is whatever it took; the time-to-live and the responder must match.
+Expected hop(std::uint32_t ttl, const char* responder) {
+  return {PM_TRACE_HOP, ttl, responder == nullptr ? 0 : ip(responder), false, 0xFFFFu};
+}
+Expected connecting(std::uint32_t port) { return {PM_PORT_CONNECTING, port, 0}; }
+Expected result(std::uint32_t port, std::uint32_t state) { return {PM_PORT_RESULT, port, state}; }
+Expected progress(std::uint32_t percent) { return {PM_PROGRESS, PROGRESS_PORTS, percent}; }
+
+// Sockets this process has open; the probe threads' queues use no sockets.
+int openSockets() {
+  int count = 0;
+  DIR* dir = opendir("/proc/self/fd");
+  if (dir == nullptr) return -1;
+  while (dirent* entry = readdir(dir)) {
+    char target[64] = {};
+    const std::string link = std::string("/proc/self/fd/") + entry->d_name;
+    if (readlink(link.c_str(), target, sizeof target - 1) > 0 && std::strncmp(target, "socket:", 7) == 0) ++count;
+  }
+  closedir(dir);
+  return count;
+}
+
+// client — router1 — router2 — server. The server listens on 80, refuses every other port but
+// drops 1755 and 7000 to 7099, and answers 8554 with "host unreachable".
+struct StreamingPath {
+  explicit StreamingPath(void (*tweak)(RouterChain&)) {
+    chain.network.filter(chain.destination, "input", "tcp dport { 1755, 7000-7099 } drop");
+    chain.network.filter(chain.destination, "input", "tcp dport 8554 reject with icmp type host-unreachable");
+    if (tweak) tweak(chain);
+    if (chain.network.ok()) listener = std::make_unique<NetnsListener>(chain.destination, kServer, 80);
+  }
+  bool ok() const { return chain.network.ok() && listener && listener->ok(); }
+  std::string error() const { return chain.network.ok() ? (listener ? listener->error() : "") : chain.network.error(); }
+
+  RouterChain chain;
+  std::unique_ptr<NetnsListener> listener;
+};
+
+void silenceRouter2(RouterChain& chain) { chain.silenceRouter2(); }
+void silenceDestination(RouterChain& chain) { chain.network.filter(chain.destination, "input", "ip protocol icmp drop"); }
+
+struct Case {
+  const char* name;
+  void (*tweak)(RouterChain&);
+  const char* user;  // "nobody": the ICMP probes use the kernel's ping socket
+  // A trace when ports is empty.
+  int probesPerHop, maxHops;
+  std::vector<int> ports;
+  int timeoutMs;
+  std::vector<Expected> want;
+  // What the overlapped run may take at most; 0 for no bound. Only where the one-at-a-time
+  // run must wait several time-outs in turn, so the bound is far from what either takes.
+  int overlappedAtMostMs = 0;
+};
+
+const std::vector<Expected> kThreeHops = {hopStart(1), hop(1, RouterChain::kRouter1), hopStart(2),
+                                          hop(2, RouterChain::kRouter2), hopStart(3), hop(3, kServer),
+                                          {PM_TRACE_DONE, 1, 3}};
+const std::vector<Expected> kSilentHop = {hopStart(1), hop(1, RouterChain::kRouter1), hopStart(2), hop(2, nullptr),
+                                          hopStart(3), hop(3, kServer), {PM_TRACE_DONE, 1, 3}};
+
+const Case kCases[] = {
+    {"TraceRawSocket", nullptr, "", 3, 30, {}, 1000, kThreeHops},
+    {"TracePingSocket", nullptr, "nobody", 3, 30, {}, 1000, kThreeHops},
+    {"TraceSilentHopRawSocket", silenceRouter2, "", 3, 30, {}, 1000, kSilentHop, 1000},
+    {"TraceSilentHopPingSocket", silenceRouter2, "nobody", 3, 30, {}, 1000, kSilentHop, 1000},
+    {"TraceSilentDestination", silenceDestination, "", 3, 4, {}, 300,
+     {hopStart(1), hop(1, RouterChain::kRouter1), hopStart(2), hop(2, RouterChain::kRouter2), hopStart(3),
+      hop(3, nullptr), hopStart(4), hop(4, nullptr), {PM_TRACE_DONE, 1, 4}},
+     1200},
+    {"TraceMaxHopsOne", nullptr, "", 3, 1, {}, 1000, {hopStart(1), hop(1, RouterChain::kRouter1), {PM_TRACE_DONE, 1, 1}}},
+};
+
+void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
+
+class BothWays : public ::testing::TestWithParam<Case> {};
+
+struct ProbeRun {
+  std::vector<qv::Message> messages;
+  double ms = 0;
+};
+
+ProbeRun runBothWaysCase(const Case& c, ProbeMode mode) {
+  qv::setThreadProbeMode(mode);
+  const auto start = std::chrono::steady_clock::now();
+  const bool trace = c.ports.empty();
+  const int handle = trace ? QvDoTracert(kServer, c.probesPerHop, c.timeoutMs, c.maxHops, qv::currentThreadId(), 1)
+                           : QvDoPortsProbe(kServer, c.timeoutMs, c.ports.data(), static_cast<int>(c.ports.size()),
+                                            qv::currentThreadId(), 1);
+  qv::setThreadProbeMode(ProbeMode::OneAtATime);
+  ProbeRun run;
+  if (handle == 0) return run;
+  run.messages = messagesUntil(trace ? PM_TRACE_DONE : PM_PORTS_DONE, kWatchdogMs);
+  run.ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  return run;
+}
+
+TEST_P(BothWays, SameMessagesAsOneAtATime) {
+  const Case& c = GetParam();
+  if (!isNetnsChild()) {
+    QV_SKIP_WITHOUT_NAMESPACES();
+    StreamingPath path(c.tweak);
+    ASSERT_TRUE(path.ok()) << path.error();
+    if (std::string(c.user) == "nobody")
+      path.chain.network.run(path.chain.client, "sysctl -qw net.ipv4.ping_group_range=\"0 2147483647\"");
+    ASSERT_TRUE(path.chain.network.ok()) << path.chain.network.error();
+    runCurrentTestIn(path.chain.client, c.user);
+    return;
+  }
+  const int socketsBefore = openSockets();
+  const ProbeRun oneAtATime = runBothWaysCase(c, ProbeMode::OneAtATime);
+  {
+    SCOPED_TRACE("one at a time");
+    expectSequence(oneAtATime.messages, c.want);
+  }
+  const ProbeRun overlapped = runBothWaysCase(c, ProbeMode::Overlapped);
+  {
+    SCOPED_TRACE("overlapped");
+    expectSequence(overlapped.messages, c.want);
+  }
+  if (c.overlappedAtMostMs != 0) {
+    EXPECT_LT(overlapped.ms, c.overlappedAtMostMs) << "one at a time it took " << oneAtATime.ms << " ms";
+  }
+  EXPECT_EQ(openSockets(), socketsBefore) << "every socket of both runs is closed";
+}
+
+INSTANTIATE_TEST_SUITE_P(Overlap, BothWays, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<Case>& row) { return std::string(row.param.name); });
+
+// Cancels while requests wait; both probes as the one-at-a-time ones do on a cancel.
+TEST(OverlappedProbes, CancelInTheMiddlePostsWhatACancelPostsAndLeavesNoSocketOpen) {
+  if (!isNetnsChild()) {
+    QV_SKIP_WITHOUT_NAMESPACES();
+    StreamingPath path(silenceDestination);
+    ASSERT_TRUE(path.ok()) << path.error();
+    runCurrentTestIn(path.chain.client);
+    return;
+  }
+  const int socketsBefore = openSockets();
+  qv::setThreadProbeMode(ProbeMode::Overlapped);
+
+  // Hops 1 and 2 answer; hops 3 and on wait for their time-outs when the cancel comes.
+  const int trace = QvDoTracert(kServer, 3, 5000, 30, qv::currentThreadId(), 1);
+  ASSERT_NE(trace, 0);
+  expectSequence(messagesUntil(PM_TRACE_HOP_START), {hopStart(1)});
+  expectSequence(messagesUntil(PM_TRACE_HOP_START), {hop(1, RouterChain::kRouter1), hopStart(2)});
+  expectSequence(messagesUntil(PM_TRACE_HOP_START), {hop(2, RouterChain::kRouter2), hopStart(3)});
+  EXPECT_EQ(QvCancelTracert(trace), 1);
+  expectSequence(messagesWithin(300), {{PM_TRACE_DONE, 0, 0}});
+  EXPECT_EQ(openSockets(), socketsBefore) << "the trace's socket is closed";
+
+  qv::setThreadProbeMode(ProbeMode::OneAtATime);
+}
+
+TEST(OverlappedProbes, TheModeIsTheCallingThreadsAndNewThreadsStartOneAtATime) {
+  EXPECT_EQ(qv::threadProbeMode(), ProbeMode::OneAtATime);
+  qv::setThreadProbeMode(ProbeMode::Overlapped);
+  ProbeMode seenElsewhere = ProbeMode::Overlapped;
+  std::thread([&] { seenElsewhere = qv::threadProbeMode(); }).join();
+  EXPECT_EQ(seenElsewhere, ProbeMode::OneAtATime);
+  EXPECT_EQ(qv::threadProbeMode(), ProbeMode::Overlapped);
+  qv::setThreadProbeMode(ProbeMode::OneAtATime);
+}
+
+}  // namespace
