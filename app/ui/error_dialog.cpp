@@ -11,6 +11,8 @@ ErrorDialog::ErrorDialog(std::int32_t code, GtkWindow* owner)
       code_(code),
       entry_(reports::ErrorCatalogue::instance().entryFor(code)) {
   allowNavigation_ = true;  // for its page's one load
+  if (entry_.solutions.empty()) setDesignSize(415, 430);
+  else setDesignSize(465, 500);
 }
 
 void ErrorDialog::initDialog() {
@@ -21,8 +23,6 @@ void ErrorDialog::initDialog() {
     return;
   }
   setTitle("Quorvane: Error #" + std::to_string(code_));
-  if (entry_.solutions.empty()) gtk_window_resize(window(), 415, 430);
-  else gtk_window_resize(window(), 465, 500);
   gtk_window_set_position(window(), GTK_WIN_POS_CENTER);
 }
 

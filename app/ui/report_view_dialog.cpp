@@ -24,7 +24,8 @@ void ReportViewDialog::initDialog() {
 }
 
 std::uint32_t ReportViewDialog::hostFlags(std::uint32_t defaults) const {
-  return PopupDialog::hostFlags(defaults) & ~kHostNoScrollBars;
+  // A report scrolls, and its text may be selected and copied (an address, say).
+  return PopupDialog::hostFlags(defaults) & ~kHostNoScrollBars & ~kHostDialog;
 }
 
 std::optional<std::string> readReportFile(const std::string& path) {
