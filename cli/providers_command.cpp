@@ -102,8 +102,8 @@ int runProviders(const std::vector<std::string>& args) {
     return usageError("providers", "unknown action '" + action + "'");
   if (words.size() != wanted) return usageError("providers", action.empty() ? "unexpected arguments" : action + ": wrong number of arguments");
 
-  const auto path = loadWorkingCatalogue();
-  if (!path) return kExitFailed;
+  const auto working = loadWorkingCatalogue(!action.empty());
+  if (!working) return kExitFailed;
   ProviderCatalogue& catalogue = ProviderCatalogue::instance();
 
   if (action == "add") {
@@ -141,8 +141,9 @@ int runProviders(const std::vector<std::string>& args) {
     catalogue.setBandwidth(static_cast<std::int32_t>(*kbps));
   }
 
-  if (!action.empty() && !saveCatalogue(catalogue, *path)) {
-    std::cerr << "quorvane-cli: cannot save " << path->string() << "\n";
+  std::string error;
+  if (!action.empty() && !saveCatalogue(catalogue, working->path, &error)) {
+    std::cerr << "quorvane-cli: cannot save " << working->path.string() << ": " << error << "\n";
     return kExitFailed;
   }
   printCatalogue(catalogue, parsed.has("--json"));

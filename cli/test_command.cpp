@@ -115,8 +115,10 @@ int runTest(const std::vector<std::string>& args) {
     singleHost.guid = nextGuid();
   }
 
-  const auto path = loadWorkingCatalogue();
-  if (!path) return kExitFailed;
+  const auto working = loadWorkingCatalogue();
+  if (!working) return kExitFailed;
+  // Only a bandwidth changes the file, at the end; refused now rather than after the run.
+  if (bandwidth && !lockWorkingCatalogue(working->path)) return kExitFailed;
   ProviderCatalogue& catalogue = ProviderCatalogue::instance();
   reports::ErrorCatalogue::instance().open(dataFile("errors.xml"));
   if (bandwidth) catalogue.setBandwidth(static_cast<std::int32_t>(*bandwidth));
@@ -235,7 +237,7 @@ int runTest(const std::vector<std::string>& args) {
   }
   coordinator.reset();  // waits for any thread that still winds down
   destroyWindow(window);
-  if (!saveCatalogue(catalogue, *path)) std::cerr << "quorvane-cli: cannot save " << path->string() << "\n";
+  if (bandwidth && !storeBandwidth(working->path, static_cast<std::int32_t>(*bandwidth))) exitCode = kExitFailed;
   return exitCode;
 }
 

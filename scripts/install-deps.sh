@@ -11,6 +11,8 @@ packages=(
   libgtk-3-dev libwebkit2gtk-4.1-dev             # the desktop program (its images are drawn with cairo)
   fonts-dejavu-core                              # the face the images are drawn in
   xvfb xauth xdotool                             # the desktop program's tests, on a display of their own
+  openbox wmctrl x11-utils                       # ... under a window manager, asked to resize (xprop)
+  adwaita-icon-theme                             # the message boxes' icons
 )
 as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
 as_root apt-get update

@@ -2,9 +2,13 @@
 #include "catalogue_file.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
+#include <stdio.h>
 
 #include <cctype>
+#include <cerrno>
 #include <climits>
+#include <cstring>
 
 namespace qv::catalogue {
 namespace {
@@ -40,17 +44,29 @@ std::int32_t leadingInteger(std::string_view text, std::int32_t fallback) {
   return static_cast<std::int32_t>(value);
 }
 
-bool CatalogueFile::open(const std::filesystem::path& path) { return takeDocument(xml::Document::loadFile(path)); }
+bool CatalogueFile::open(const std::filesystem::path& path) {
+  xml::LoadProblem problem;
+  auto document = xml::Document::loadFile(path, &problem);
+  return takeDocument(std::move(document), std::move(problem));
+}
 
-bool CatalogueFile::openText(std::string_view text) { return takeDocument(xml::Document::loadText(text)); }
+bool CatalogueFile::openText(std::string_view text) {
+  xml::LoadProblem problem;
+  auto document = xml::Document::loadText(text, &problem);
+  return takeDocument(std::move(document), std::move(problem));
+}
 
-bool CatalogueFile::takeDocument(std::unique_ptr<xml::Document> document) {
+bool CatalogueFile::takeDocument(std::unique_ptr<xml::Document> document, xml::LoadProblem problem) {
   document_ = std::move(document);
   root_ = current_ = xml::Node();
   bandwidth_ = kDefaultBandwidth;
+  problem_ = std::move(problem);
   if (!document_) return false;
   root_ = document_->selectRoot("root");
-  if (!root_) return false;
+  if (!root_) {
+    problem_.reason = "its document element is not \"root\"";
+    return false;
+  }
   const auto bandwidth = root_.attribute("bandwidth");
   if (!bandwidth) return false;  // the providers can still be read
   bandwidth_ = leadingInteger(*bandwidth, kDefaultBandwidth);
@@ -99,14 +115,18 @@ bool CatalogueFile::readCurrent(CatalogueEntry& entry) {
   return true;
 }
 
-bool CatalogueFile::save(const std::filesystem::path& path, const ProviderCatalogue& catalogue) {
+bool CatalogueFile::save(const std::filesystem::path& path, const ProviderCatalogue& catalogue, std::string* error) {
+  const auto failed = [&](const std::string& why) {
+    if (error) *error = why;
+    return false;
+  };
   auto document = xml::Document::loadText("<root bandwidth=\"" + std::to_string(catalogue.bandwidth()) + "\"></root>");
-  if (!document) return false;
+  if (!document) return failed("out of memory");
   xml::Node root = document->selectRoot("root");
-  if (!root) return false;
+  if (!root) return failed("out of memory");
   for (const auto& p : catalogue.providers()) {
     xml::Node element = document->createElement("provider");
-    if (!element) return false;
+    if (!element) return failed("out of memory");
     bool ok = element.addAttribute("name", p->name) &&
               element.addAttribute("ip", !p->host.empty() ? p->host : dottedAddress(p->address));
     for (const Flag& f : kFormatFlags) ok = ok && element.addAttribute(f.attribute, flagText(p->formats & f.bit));
@@ -114,14 +134,18 @@ bool CatalogueFile::save(const std::filesystem::path& path, const ProviderCatalo
     for (const Flag& f : kCheckFlags) ok = ok && element.addAttribute(f.attribute, flagText(p->checks & f.bit));
     ok = ok && element.addAttribute("chk_self", flagText(p->checks & CHK_SELF)) &&
          element.addAttribute("editable", flagText(p->editable));
-    if (!ok || !root.appendChild(element)) return false;
+    if (!ok || !root.appendChild(element)) {
+      element.discard();  // never attached: it is ours to free
+      return failed("the provider \"" + p->name + "\" has a name or host that cannot be stored");
+    }
   }
-  return document->save(path);
+  return document->save(path, error);
 }
 
-bool loadCatalogue(ProviderCatalogue& catalogue, const std::filesystem::path& path) {
+bool loadCatalogue(ProviderCatalogue& catalogue, const std::filesystem::path& path, std::string* unreadable) {
   CatalogueFile file;
   const bool opened = file.open(path);
+  if (unreadable) *unreadable = file.problem().missing ? std::string() : file.problem().reason;
   std::lock_guard lock(catalogue);
   catalogue.setBandwidth(file.bandwidth());
   CatalogueEntry entry;
@@ -136,13 +160,24 @@ bool loadCatalogue(ProviderCatalogue& catalogue, const std::filesystem::path& pa
   return opened;
 }
 
-bool saveCatalogue(ProviderCatalogue& catalogue, const std::filesystem::path& path) {
+bool saveCatalogue(ProviderCatalogue& catalogue, const std::filesystem::path& path, std::string* error) {
   {
     std::lock_guard lock(catalogue);
     catalogue.removeDerived();
   }
   CatalogueFile file;
-  return file.save(path, catalogue);
+  return file.save(path, catalogue, error);
+}
+
+std::filesystem::path setAsideUnreadable(const std::filesystem::path& path, std::string* error) {
+  for (int n = 1; n < 100; ++n) {
+    const std::filesystem::path aside = path.string() + ".unreadable" + (n == 1 ? "" : "." + std::to_string(n));
+    // Never over an earlier one: that, too, is something the user may want back.
+    if (renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0) return aside;
+    if (errno != EEXIST) break;
+  }
+  if (error) *error = std::strerror(errno);
+  return {};
 }
 
 }  // namespace qv::catalogue

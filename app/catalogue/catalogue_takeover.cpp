@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "catalogue_file.h"
+#include "provider_input.h"
 
 namespace qv::catalogue {
 namespace {
@@ -62,8 +63,11 @@ int takeOverCatalogue(ProviderCatalogue& catalogue, const std::uint8_t* data, st
   }
   std::vector<CatalogueEntry> predefined;
   CatalogueEntry entry;
-  for (bool more = file.readFirst(entry); more; more = file.readNext(entry))
+  for (bool more = file.readFirst(entry); more; more = file.readNext(entry)) {
+    // A download whose names or hosts are not plain text is not a catalogue we take.
+    if (providerTextError(entry.name, entry.host)) return 0;
     if (!entry.editable) predefined.push_back(entry);
+  }
   if (predefined.empty()) return 0;
   std::lock_guard lock(catalogue);
   catalogue.removePredefined();

@@ -1,6 +1,7 @@
 #include "ftp_session.h"
 
 #include "curl_library.h"
+#include "netrc.h"
 
 #include <cctype>
 
@@ -33,6 +34,7 @@ bool isServerSetting(const std::string& server) {
 FtpSession::FtpSession(const std::string& server, const std::string& account, const std::string& password)
     : account_(account), password_(password) {
   if (!isServerSetting(server)) return;
+  if (hasControlCharacter(account) || hasControlCharacter(password)) return;  // would end the login line early
   curl_ = curlLibrary();
   if (!curl_) return;
   host_ = server.substr(0, server.rfind(':') == std::string::npos ? server.size() : server.rfind(':'));

@@ -3,9 +3,9 @@
 #include <sys/stat.h>
 
 #include <cctype>
-#include <fstream>
-#include <sstream>
 #include <vector>
+
+#include "common/regular_file.h"
 
 namespace qv::catalogue {
 namespace {
@@ -66,18 +66,36 @@ std::optional<std::string> netrcPassword(std::string_view text, std::string_view
   return std::nullopt;
 }
 
+bool hasControlCharacter(std::string_view text) {
+  for (char c : text)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return true;
+  return false;
+}
+
 NetrcLookup readNetrcPassword(const std::filesystem::path& path, std::string_view host, std::string_view account) {
   NetrcLookup lookup;
-  struct stat info {};
-  if (stat(path.c_str(), &info) != 0) return lookup;  // no file: no password
-  if (info.st_mode & (S_IRGRP | S_IROTH)) {
-    lookup.error = path.string() + " can be read by others; it must be readable by its owner only (chmod 600)";
+  // The login line of the FTP exchange carries both: a line break in either would start a
+  // command of its own.
+  if (hasControlCharacter(account)) {
+    lookup.error = "the update account holds a control character";
     return lookup;
   }
-  std::ifstream in(path);
-  std::ostringstream text;
-  text << in.rdbuf();
-  lookup.password = netrcPassword(text.str(), host, account);
+  const FileRead file = readRegularFile(path, kMaxNetrcBytes);
+  if (file.missing) return lookup;  // no file: no password
+  if (!file.bytes) {
+    lookup.error = path.string() + " cannot be read: " + file.error;
+    return lookup;
+  }
+  if (file.mode & (S_IRGRP | S_IROTH | S_IWGRP | S_IWOTH)) {
+    lookup.error = path.string() +
+                   " can be read or changed by others; it must be readable and writable by its owner only (chmod 600)";
+    return lookup;
+  }
+  lookup.password = netrcPassword(*file.bytes, host, account);
+  if (lookup.password && hasControlCharacter(*lookup.password)) {
+    lookup.password.reset();
+    lookup.error = "the password in " + path.string() + " holds a control character";
+  }
   return lookup;
 }
 

@@ -17,7 +17,15 @@ struct NetrcLookup {
   std::optional<std::string> password;  // none when the file or the entry is missing
 };
 
-// Refuses a file that group or others can read, as a secret must not be.
+// Whether text holds a byte below 0x20 or DEL, which no account or password on a command line
+// of an exchange may hold.
+bool hasControlCharacter(std::string_view text);
+
+// A netrc is a few lines; anything near this is not one.
+inline constexpr std::size_t kMaxNetrcBytes = 1024 * 1024;
+
+// Refuses a file that group or others can read or write, as a secret's file must not be, one
+// that is not a regular file, and an account or password with a control character.
 NetrcLookup readNetrcPassword(const std::filesystem::path& path, std::string_view host, std::string_view account);
 
 }  // namespace qv::catalogue

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <regex>
 
+#include "common/utf8_text.h"
+
 namespace qv::catalogue {
 
 std::string_view trimBlanks(std::string_view text) {
@@ -24,8 +26,26 @@ bool isHostCharacter(char c) {
 
 }  // namespace
 
+bool isPlainText(std::string_view text) {
+  return forEachCodePoint(text, [](char32_t c) {
+    const bool control = c < 0x20 || (c >= 0x7F && c <= 0x9F);
+    const bool nonCharacter = (c >= 0xFDD0 && c <= 0xFDEF) || (c & 0xFFFE) == 0xFFFE;
+    return !control && !nonCharacter;
+  });
+}
+
+const char* providerTextError(std::string_view name, std::string_view host) {
+  if (!isPlainText(name)) return kEnterValidName;
+  if (!isPlainText(host)) return kEnterValidHost;
+  return nullptr;
+}
+
 ProviderInput checkProviderInput(std::string_view name, std::string_view dnsOrAddress) {
   ProviderInput input;
+  if (const char* error = providerTextError(name, dnsOrAddress)) {
+    input.error = error;
+    return input;
+  }
   const std::string_view trimmedName = trimBlanks(name);
   if (trimmedName.empty()) {
     input.error = kEnterValidName;

@@ -18,7 +18,17 @@ struct ProviderInput {
 // Removes blanks (spaces only, not tabs) from both ends.
 std::string_view trimBlanks(std::string_view text);
 
+// Checks a name and a host as typed, text rules first (providerTextError), then the rules of
+// each field.
 ProviderInput checkProviderInput(std::string_view name, std::string_view dnsOrAddress);
+
+// Whether text can be a provider's name or host: valid UTF-8 without control characters (C0,
+// DEL, C1) and without non-characters (U+FFFE, U+FFFF and the like).
+bool isPlainText(std::string_view text);
+// The message of the first field that is not plain text: kEnterValidName for the name,
+// kEnterValidHost for the host; nullptr when both are. Every place where a provider's name or
+// host enters calls it: the add and edit dialogs, the command line, the downloaded catalogue.
+const char* providerTextError(std::string_view name, std::string_view host);
 
 inline constexpr const char* kEnterValidName = "Enter valid provider's name.";
 inline constexpr const char* kNoDoubleQuotes = "Provider's name cannot contain double quotes.";

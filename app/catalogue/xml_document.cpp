@@ -1,6 +1,5 @@
 #include "xml_document.h"
 
-#include <fcntl.h>
 #include <libxml/globals.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
@@ -9,12 +8,11 @@
 #include <libxslt/transform.h>
 #include <libxslt/xsltInternals.h>
 #include <libxslt/xsltutils.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
-#include <fstream>
 #include <mutex>
+
+#include "common/regular_file.h"
+#include "common/utf8_text.h"
 
 namespace qv::xml {
 namespace {
@@ -44,6 +42,22 @@ void initialiseOnce() {
 
 constexpr int kParseOptions = XML_PARSE_NONET | XML_PARSE_NOBLANKS | XML_PARSE_COMPACT | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
 
+// A document type declaration is where entities are declared: none of our documents has one, so
+// the parse stops at the first sign of it, before any entity could be expanded.
+void refuseDocumentType(void* user, const xmlChar*, const xmlChar*, const xmlChar*) {
+  auto* context = static_cast<xmlParserCtxtPtr>(user);
+  *static_cast<bool*>(context->_private) = true;
+  xmlStopParser(context);
+}
+
+std::string parseProblem(xmlParserCtxtPtr context) {
+  const xmlError* error = xmlCtxtGetLastError(context);
+  std::string message = error && error->message ? error->message : "";
+  while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) message.pop_back();
+  if (message.empty()) return "not well-formed XML";
+  return "not well-formed XML (line " + std::to_string(error->line) + ": " + message + ")";
+}
+
 const xmlChar* x(const std::string& s) { return reinterpret_cast<const xmlChar*>(s.c_str()); }
 
 std::string fromXml(const xmlChar* text) { return text ? reinterpret_cast<const char*>(text) : std::string(); }
@@ -52,6 +66,12 @@ std::string_view fromXmlView(const xmlChar* text) {
 }
 
 }  // namespace
+
+bool isXmlText(std::string_view text) {
+  return forEachCodePoint(text, [](char32_t c) {
+    return c >= 0x20 ? (c < 0xFFFE) || c >= 0x10000 : c == 0x9 || c == 0xA || c == 0xD;
+  });
+}
 
 bool Node::isElement() const { return node_ != nullptr && node_->type == XML_ELEMENT_NODE; }
 
@@ -90,14 +110,19 @@ std::string Node::text() const {
 }
 
 bool Node::addAttribute(std::string_view name, std::string_view value) {
-  if (!isElement()) return false;
+  if (!isElement() || !isXmlText(name) || !isXmlText(value)) return false;
   return xmlNewProp(node_, x(std::string(name)), x(std::string(value))) != nullptr;  // appends
 }
 
 bool Node::appendChild(Node child) { return node_ && child && xmlAddChild(node_, child.node_) != nullptr; }
 
+void Node::discard() {
+  if (node_ && !node_->parent) xmlFreeNode(node_);
+  node_ = nullptr;
+}
+
 bool Node::appendText(std::string_view text) {
-  if (!node_) return false;
+  if (!node_ || !isXmlText(text)) return false;
   const std::string copy(text);
   xmlNode* textNode = xmlNewText(x(copy));
   return textNode && xmlAddChild(node_, textNode) != nullptr;
@@ -119,31 +144,43 @@ std::unique_ptr<Document> Document::create() {
   return doc ? std::unique_ptr<Document>(new Document(doc)) : nullptr;
 }
 
-std::unique_ptr<Document> Document::loadFile(const std::filesystem::path& path) {
+std::unique_ptr<Document> Document::loadFile(const std::filesystem::path& path, LoadProblem* problem) {
   // Read here and parse from memory: the parser itself never opens anything.
-  std::ifstream in(path, std::ios::binary | std::ios::ate);
-  if (!in) return nullptr;
-  const std::streamoff size = in.tellg();
-  if (size < 0) return nullptr;
-  std::string bytes(static_cast<std::size_t>(size), '\0');
-  in.seekg(0);
-  if (!in.read(bytes.data(), size)) return nullptr;
-  return loadText(bytes);
+  FileRead file = readRegularFile(path, kMaxDocumentBytes);
+  if (!file.bytes) {
+    if (problem) *problem = {file.error, file.missing};
+    return nullptr;
+  }
+  return loadText(*file.bytes, problem);
 }
 
-std::unique_ptr<Document> Document::loadText(std::string_view text) {
+std::unique_ptr<Document> Document::loadText(std::string_view text, LoadProblem* problem) {
   initialiseOnce();
-  if (text.size() > static_cast<std::size_t>(INT32_MAX)) return nullptr;
+  const auto failed = [&](std::string reason) {
+    if (problem) *problem = {std::move(reason), false};
+    return nullptr;
+  };
+  if (text.size() > static_cast<std::size_t>(INT32_MAX)) return failed("too large");
   xmlParserCtxtPtr context = xmlNewParserCtxt();
-  if (!context) return nullptr;
+  if (!context) return failed("out of memory");
+  bool documentType = false;
+  context->_private = &documentType;
+  context->sax->internalSubset = refuseDocumentType;
   xmlDoc* doc = xmlCtxtReadMemory(context, text.data(), static_cast<int>(text.size()), nullptr, nullptr, kParseOptions);
-  const bool wellFormed = context->wellFormed != 0;
+  const bool wellFormed = context->wellFormed != 0 && !documentType;
+  std::string reason;
+  if (documentType) {
+    reason = "has a document type declaration (DOCTYPE), which this file may not have";
+  } else if (!doc || !wellFormed) {
+    reason = parseProblem(context);
+  }
   xmlFreeParserCtxt(context);
   if (doc && !wellFormed) {
     xmlFreeDoc(doc);
     doc = nullptr;
   }
-  return doc ? std::unique_ptr<Document>(new Document(doc)) : nullptr;
+  if (!doc) return failed(reason.empty() ? "not well-formed XML" : reason);
+  return std::unique_ptr<Document>(new Document(doc));
 }
 
 Node Document::selectRoot(std::string_view name) const {
@@ -180,33 +217,13 @@ std::string Document::toText() const {
   return text;
 }
 
-bool Document::save(const std::filesystem::path& path) const {
+bool Document::save(const std::filesystem::path& path, std::string* error) const {
   const std::string text = toText();
-  if (text.empty()) return false;
-  std::string temporary = path.string() + ".XXXXXX";
-  const int fd = mkostemp(temporary.data(), O_CLOEXEC);
-  if (fd < 0) return false;
-  // The new file gets the old one's permissions, or the usual ones for a new file.
-  struct stat old {};
-  if (stat(path.c_str(), &old) == 0) {
-    fchmod(fd, old.st_mode & 07777);
-  } else {
-    const mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, 0666 & ~mask);
+  if (text.empty()) {
+    if (error) *error = "the document is empty";
+    return false;
   }
-  bool ok = true;
-  for (std::size_t written = 0; ok && written < text.size();) {
-    const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
-    if (n < 0 && errno == EINTR) continue;
-    ok = n > 0;
-    if (ok) written += static_cast<std::size_t>(n);
-  }
-  ok = ok && fsync(fd) == 0;
-  ok = (::close(fd) == 0) && ok;
-  if (ok && std::rename(temporary.c_str(), path.c_str()) == 0) return true;
-  ::unlink(temporary.c_str());
-  return false;
+  return replaceFile(path, text, error);
 }
 
 Stylesheet::~Stylesheet() { xsltFreeStylesheet(sheet_); }

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <system_error>
 
+#include "regular_file.h"
+
 namespace qv {
 namespace {
 
@@ -41,13 +43,16 @@ std::filesystem::path workingCopy(const std::string& fileName, std::string* erro
   }
   const auto shipped = shippedDataFolder() / fileName;
   if (!std::filesystem::exists(shipped, ec)) return copy;  // nothing to seed from: start empty
-  std::filesystem::copy_file(shipped, copy, ec);
-  if (ec) {
-    if (error) *error = "cannot copy " + shipped.string() + " to " + copy.string() + ": " + ec.message();
-    return {};
+  // Copied whole or not at all, like every save: a copy cut short (a full disk) would otherwise
+  // stay as the working copy, and the shipped one would never be copied again.
+  const FileRead original = readRegularFile(shipped, kMaxDataFileBytes);
+  std::string why = original.error;
+  if (original.bytes && replaceFile(copy, *original.bytes, &why)) {
+    std::filesystem::permissions(copy, std::filesystem::perms::owner_write, std::filesystem::perm_options::add, ec);
+    return copy;
   }
-  std::filesystem::permissions(copy, std::filesystem::perms::owner_write, std::filesystem::perm_options::add, ec);
-  return copy;
+  if (error) *error = "cannot copy " + shipped.string() + " to " + copy.string() + ": " + why;
+  return {};
 }
 
 std::filesystem::path dataFile(const std::string& fileName) {

@@ -14,6 +14,9 @@ std::filesystem::path dataFolder();
 inline std::filesystem::path programFolder() { return dataFolder(); }
 std::filesystem::path shippedDataFolder();
 
+// The largest shipped data file that is copied.
+inline constexpr std::size_t kMaxDataFileBytes = 256u * 1024 * 1024;
+
 // The working copy of a data file, copied from the shipped one when the user has none yet.
 // Empty, with the reason in `error`, when there is neither or the copy cannot be made.
 std::filesystem::path workingCopy(const std::string& fileName, std::string* error = nullptr);

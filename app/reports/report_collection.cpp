@@ -2,8 +2,8 @@
 
 #include <fstream>
 #include <mutex>
-#include <sstream>
 
+#include "common/regular_file.h"
 #include "reports/report_renderer.h"
 
 namespace qv::reports {
@@ -33,14 +33,17 @@ bool writeReportFile(const std::filesystem::path& path, const std::string& text)
   return static_cast<bool>(out);
 }
 
-std::optional<std::string> readReportFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  if (in.bad()) return std::nullopt;
-  std::string text = bytes.str();
-  if (text.empty()) return std::nullopt;
+std::optional<std::string> readReportFile(const std::filesystem::path& path, std::string* problem) {
+  FileRead file = readRegularFile(path, kMaxReportFileBytes);
+  if (!file.bytes) {
+    if (problem) *problem = file.error;
+    return std::nullopt;
+  }
+  std::string text = std::move(*file.bytes);
+  if (text.empty()) {
+    if (problem) *problem = "is empty";
+    return std::nullopt;
+  }
   if (const auto zero = text.find('\0'); zero != std::string::npos) text.resize(zero);
   return text;
 }

@@ -19,8 +19,13 @@ std::string collectReportText(engine::TestRun& run, const catalogue::ProviderCat
                               std::int32_t singleHostGuid);
 
 bool writeReportFile(const std::filesystem::path& path, const std::string& text);
-// Empty for a missing, unreadable or empty file; the text ends at its first zero byte.
-std::optional<std::string> readReportFile(const std::filesystem::path& path);
+// Reports are a few kilobytes per provider: a file larger than this is no report of ours.
+inline constexpr std::size_t kMaxReportFileBytes = 16u * 1024 * 1024;
+
+// Empty for a missing, unreadable or empty file, one that is not a regular file (a directory,
+// a FIFO, a device) or one larger than kMaxReportFileBytes, with the reason in `problem`; the
+// text ends at its first zero byte. Callers show kFailedToLoad.
+std::optional<std::string> readReportFile(const std::filesystem::path& path, std::string* problem = nullptr);
 
 inline constexpr const char* kFailedToSave = "Failed to save testing results.";
 inline constexpr const char* kFailedToLoad = "Failed to load saved report.";

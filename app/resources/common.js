@@ -110,3 +110,41 @@ function CheckFormValid(name, dns, blist, bwidth, chqt, chqt2, chrm, chrm2, chwm
   }
   return [nameField, dnsField, addressField, boxes, checks, bandwidthField].join(',') + '|';
 }
+
+// On a screen of scale 2 each of the program's images is shown from its NAME@2x bitmap at its
+// scale-1 size, so that it stays sharp and the page keeps its layout: images through srcset,
+// image buttons (which have none) sized first from their scale-1 image.
+function SharpImage(el) {
+  var src = el.getAttribute('src');
+  if (!src || !/^[A-Za-z0-9_.-]+\.(gif|png)$/.test(src)) return;
+  var sharp = src.replace(/\.(gif|png)$/, '@2x.$1');
+  if (el.tagName === 'IMG') {
+    el.setAttribute('srcset', sharp + ' 2x');
+    return;
+  }
+  var plain = new Image();
+  plain.onload = function () {
+    if (el.getAttribute('src') !== src) return;
+    el.style.width = plain.naturalWidth + 'px';
+    el.style.height = plain.naturalHeight + 'px';
+    el.setAttribute('src', sharp);
+  };
+  plain.src = src;
+}
+
+if (window.devicePixelRatio >= 2) {
+  // Every image the page has, and every one the program or the page adds or changes later.
+  new MutationObserver(function (changes) {
+    changes.forEach(function (change) {
+      if (change.type === 'attributes') {
+        SharpImage(change.target);
+        return;
+      }
+      change.addedNodes.forEach(function (node) {
+        if (node.nodeType !== 1) return;
+        if (node.matches('img, input[type=image]')) SharpImage(node);
+        node.querySelectorAll('img, input[type=image]').forEach(SharpImage);
+      });
+    });
+  }).observe(document.documentElement, {subtree: true, childList: true, attributes: true, attributeFilter: ['src']});
+}

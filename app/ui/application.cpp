@@ -5,6 +5,7 @@
 
 #include "app_message_box.h"
 #include "catalogue/catalogue_file.h"
+#include "catalogue/catalogue_lock.h"
 #include "core_message_boxes.h"
 #include "common/data_folder.h"
 #include "key_filter.h"
@@ -45,13 +46,35 @@ int Application::run(int argc, char** argv) {
     return 0;
   }
 
+  // Held while the catalogue is open, so that a command's change cannot vanish when this program
+  // writes the file at its end; another copy of the program that holds it keeps this one from
+  // saving.
+  std::string lockError;
+  const auto lock = catalogue::CatalogueLock::acquire(dataFolder() / "data.xml", catalogue::CatalogueLock::Holder::Program,
+                                                      catalogue::kCommandPatience, &lockError);
   const auto catalogueFile = workingCopy("data.xml");
-  // An unreadable catalogue starts empty with the default bandwidth, and is written anew at exit.
-  catalogue::loadCatalogue(catalogue::ProviderCatalogue::instance(), catalogueFile);
+  std::filesystem::path saveTo = lock ? catalogueFile : std::filesystem::path();
+  // An unreadable catalogue starts empty with the default bandwidth; the file is kept beside the
+  // new one, which is written at exit, and the user is told.
+  std::string unreadable;
+  catalogue::loadCatalogue(catalogue::ProviderCatalogue::instance(), catalogueFile, &unreadable);
+  if (!lock) {
+    AppMessageBox(nullptr, "Changes to the catalogue will not be saved: " + lockError + ".", MB_ICONSTOP);
+  } else if (!unreadable.empty()) {
+    std::string why;
+    const auto aside = catalogue::setAsideUnreadable(catalogueFile, &why);
+    if (aside.empty()) saveTo.clear();
+    AppMessageBox(nullptr,
+                  "The catalogue " + catalogueFile.string() + " could not be read (" + unreadable + "). " +
+                      (aside.empty() ? "It could not be moved aside (" + why + "), so it will not be written over."
+                                     : "It has been kept as " + aside.string() + ".") +
+                      " Quorvane starts with an empty catalogue.",
+                  MB_ICONSTOP);
+  }
   // Its result is not looked at: without errors.xml every error dialog ends at once as "continue".
   reports::ErrorCatalogue::instance().open(dataFile("errors.xml"));
   {
-    MainWindow mainWindow(catalogueFile);
+    MainWindow mainWindow(saveTo);
     mainWindow.runModal();
   }
   return 0;

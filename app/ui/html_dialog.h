@@ -19,6 +19,7 @@
 #include "frame_geometry.h"
 #include "qv/platform/types.h"
 #include "script_bridge.h"
+#include "window_fit.h"
 
 namespace qv::ui {
 
@@ -27,6 +28,7 @@ inline constexpr std::uint32_t WM_SHOWPAGE = WM_USER + 300;
 
 inline constexpr int kDialogCancel = 2;
 
+// A dialog's window has its template's size, fixed.
 class HtmlDialog {
  public:
   // page: the page resource shown first, 0 for none.
@@ -93,6 +95,8 @@ class HtmlDialog {
   bool isVisible() const;
   int width() const;
   int height() const;
+  // The window's device scale: 2 where every logical pixel is 2 x 2 on the screen.
+  int scale() const;
   // The base's five edge pieces.
   void paintEdges(cairo_t* cr);
 
@@ -111,6 +115,12 @@ class HtmlDialog {
   using PageMessage = std::variant<PageCommand, ExternalCall, AfterScript>;
 
   void createView();
+  // The frame's close and minimize buttons as widgets over their painted images: focusable, with
+  // accessible names, activated by Space and Enter; the pointer passes through them to the frame.
+  void addFrameButtons();
+  GtkWidget* addFrameButton(const Rect& where, const char* name, void (*clicked)(GtkButton*, gpointer));
+  void paintFocus(cairo_t* cr);
+  void minimize();
   void receive(PageMessage message);
   void handle(PageMessage& message);
   void documentComplete();
@@ -134,6 +144,8 @@ class HtmlDialog {
   static gboolean onMotion(GtkWidget*, GdkEventMotion*, gpointer self);
   static gboolean onLeave(GtkWidget*, GdkEventCrossing*, gpointer self);
   static gboolean onDelete(GtkWidget*, GdkEvent*, gpointer self);
+  static void onCloseClicked(GtkButton*, gpointer self);
+  static void onMinimizeClicked(GtkButton*, gpointer self);
 
   int template_;
   int page_;
@@ -143,7 +155,12 @@ class HtmlDialog {
   bool writingHtml_ = false;
 
   GtkWindow* window_ = nullptr;
+  GtkWidget* layout_ = nullptr;  // the window's one child: the page and the frame's buttons
   WebKitWebView* view_ = nullptr;
+  GtkWidget* closeWidget_ = nullptr;
+  GtkWidget* minimizeWidget_ = nullptr;
+  WindowFit design_;  // the template's size
+  WindowFit fit_;     // the size on this screen
   WebKitUserContentManager* content_ = nullptr;
   GCancellable* cancellable_ = nullptr;  // cancelled when the window goes, for the view's callbacks
   WindowHandle handle_ = 0;

@@ -4,6 +4,7 @@
 #include "dialog_resources.h"
 #include "host_flags.h"
 #include "message_box_style.h"
+#include "reports/report_collection.h"
 
 namespace qv::ui {
 
@@ -22,17 +23,14 @@ void ReportViewDialog::initDialog() {
 }
 
 std::uint32_t ReportViewDialog::hostFlags(std::uint32_t defaults) const {
-  return PopupDialog::hostFlags(defaults) & ~kHostNoScrollBars;
+  // A report scrolls, and its text may be selected and copied (an address, say).
+  return PopupDialog::hostFlags(defaults) & ~kHostNoScrollBars & ~kHostDialog;
 }
 
 std::optional<std::string> readReportFile(const std::string& path) {
-  gchar* contents = nullptr;
-  gsize length = 0;
-  if (!g_file_get_contents(path.c_str(), &contents, &length, nullptr)) return std::nullopt;
-  std::string text(contents, length);
-  g_free(contents);
-  if (text.empty()) return std::nullopt;
-  text = text.substr(0, text.find('\0'));
+  auto read = reports::readReportFile(path);
+  if (!read) return std::nullopt;
+  std::string text = std::move(*read);
   // The engine takes UTF-8 only; anything else in a file is shown as replacement characters.
   if (!g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr)) {
     gchar* valid = g_utf8_make_valid(text.data(), static_cast<gssize>(text.size()));

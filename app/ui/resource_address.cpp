@@ -16,7 +16,7 @@ std::optional<std::string> resourceNameOf(std::string_view address) {
   if (name.empty() || name.front() == '.') return std::nullopt;
   for (char c : name) {
     const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
-                       c == '-' || c == '_';
+                       c == '-' || c == '_' || c == '@';  // @ for the images of scale 2
     if (!plain) return std::nullopt;
   }
   return std::string(name);

@@ -127,7 +127,27 @@ std::string listWindows() {
   return out;
 }
 
-void pressKey(GtkWindow* window, const std::string& name, bool control) {
+// How a window looks to the window manager and the user: whether it may be resized, and a
+// message box's icon with whether the theme has it.
+std::string windowLook(GtkWindow* window) {
+  const bool fixedSize = g_object_get_data(G_OBJECT(window), "qv-fixed-size") != nullptr;
+  std::string out = std::string("resizable=") + (gtk_window_get_resizable(window) && !fixedSize ? "1" : "0");
+  if (GTK_IS_MESSAGE_DIALOG(window)) {
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    GtkWidget* image = gtk_message_dialog_get_image(GTK_MESSAGE_DIALOG(window));
+    G_GNUC_END_IGNORE_DEPRECATIONS
+    const gchar* name = nullptr;
+    if (GTK_IS_IMAGE(image) && gtk_image_get_storage_type(GTK_IMAGE(image)) == GTK_IMAGE_ICON_NAME)
+      gtk_image_get_icon_name(GTK_IMAGE(image), &name, nullptr);
+    const bool shown = name && gtk_widget_get_mapped(image);
+    const bool inTheme = name && gtk_icon_theme_has_icon(gtk_icon_theme_get_default(), name);
+    out += std::string(" icon=") + (name ? name : "") + " shown=" + (shown ? "1" : "0") +
+           " theme=" + (inTheme ? "1" : "0");
+  }
+  return out;
+}
+
+void pressKey(GtkWindow* window, const std::string& name, GdkModifierType modifiers) {
   GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window));
   GdkDevice* keyboard = gdk_seat_get_keyboard(gdk_display_get_default_seat(display));
   const guint keyval = gdk_keyval_from_name(name.c_str());
@@ -138,7 +158,7 @@ void pressKey(GtkWindow* window, const std::string& name, bool control) {
     GdkEvent* event = gdk_event_new(type);
     event->key.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(GTK_WIDGET(window))));
     event->key.time = GDK_CURRENT_TIME;
-    event->key.state = control ? GDK_CONTROL_MASK : 0;
+    event->key.state = modifiers;
     event->key.keyval = keyval;
     event->key.hardware_keycode = count > 0 ? static_cast<guint16>(keys[0].keycode) : 0;
     event->key.group = count > 0 ? static_cast<guint8>(keys[0].group) : 0;
@@ -200,6 +220,12 @@ void handleRequest(Client* client, const std::string& line) {
         args);
     return reply(client, "ok");
   }
+  if (command == "clipboard") {
+    gchar* text = gtk_clipboard_wait_for_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD));
+    const std::string answer = "ok\n" + oneLine(text ? text : "");
+    g_free(text);
+    return reply(client, answer);
+  }
   if (command == "popups") {
     int shown = 0;
     GList* all = gtk_window_list_toplevels();
@@ -232,8 +258,21 @@ void handleRequest(Client* client, const std::string& line) {
   if (command == "key") {
     std::string name, modifier;
     in >> name >> modifier;
-    pressKey(window, name, modifier == "ctrl");
+    const GdkModifierType modifiers = modifier == "ctrl"    ? GDK_CONTROL_MASK
+                                      : modifier == "super" ? GdkModifierType(GDK_SUPER_MASK | GDK_MOD4_MASK)
+                                      : modifier == "alt"   ? GDK_MOD1_MASK
+                                                            : GdkModifierType(0);
+    pressKey(window, name, modifiers);
     return reply(client, "ok");
+  }
+  if (command == "look") return reply(client, "ok\n" + windowLook(window));
+  if (command == "focus") {
+    // The accessible name of the widget with the keyboard's focus, "page" for the page.
+    GtkWidget* focus = gtk_window_get_focus(window);
+    std::string name = focus && WEBKIT_IS_WEB_VIEW(focus) ? "page" : "";
+    if (focus && name.empty())
+      if (const char* n = atk_object_get_name(gtk_widget_get_accessible(focus))) name = n;
+    return reply(client, "ok\n" + name);
   }
   if (!dialog) return reply(client, "error not a page window");
   if (command == "close") {

@@ -192,6 +192,7 @@ TEST_F(CatalogueUpdate, FailuresLeaveLastUpdateAlone) {
        [](CatalogueUpdate& t, int&) { std::filesystem::remove(t.root() / "QvDataFiles" / "UpdCntr.txt"); }},
       {"nobody listens", [](CatalogueUpdate&, int& port) { port = 1; }},
       {"a netrc that others can read", [](CatalogueUpdate& t, int&) { t.writeNetrc(kPassword, 0644); }},
+      {"a netrc that others can write", [](CatalogueUpdate& t, int&) { t.writeNetrc(kPassword, 0602); }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -257,6 +258,98 @@ TEST_F(CatalogueUpdate, PasswordReachesNoFileAndNoOutput) {
     EXPECT_EQ(readFile(file.path()).find(kPassword), std::string::npos) << file.path();
   }
   EXPECT_NE(readFile(data / "data.xml").find("name=\"new-1\""), std::string::npos);
+}
+
+TEST_F(CatalogueUpdate, TheCommandLineSaysWhatHappened) {
+  FtpServer server(root(), kAccount, kPassword);
+  ASSERT_TRUE(server.ok()) << server.error();
+  const auto data = home_.path() / "data";
+  const auto run = [&] {
+    return qv::test::runCommand({QV_CLI_PATH, "update"}, 30000,
+                                {"QUORVANE_HOME=" + data.string(), "XDG_CONFIG_HOME=" + (home_.path() / "config").string()});
+  };
+  const struct {
+    const char* what;
+    std::function<void(CatalogueUpdate&)> arrange;
+    int exitStatus;
+    std::string says;
+  } cases[] = {
+      {"a download with no predefined provider",
+       [](CatalogueUpdate& t) { t.serve("8", "<root bandwidth=\"1\">" + providerXml("own", true) + "</root>"); }, 0,
+       "update: catalogue 8 downloaded, but it holds no usable predefined providers; the catalogue stays as it was\n"},
+      {"a download that is no catalogue", [](CatalogueUpdate& t) { t.serve("9", "not a catalogue"); }, 0,
+       "update: catalogue 9 downloaded, but it holds no usable predefined providers; the catalogue stays as it was\n"},
+      {"a netrc that others can read", [](CatalogueUpdate& t) { t.serve("10", ""); t.writeNetrc(kPassword, 0644); }, 1,
+       "update: refused: " + netrc_.string() + " can be read"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    writeNetrc(kPassword, 0600);
+    c.arrange(*this);
+    configure(server.port(), 7);
+    const std::string before = readFile(data / "data.xml");
+    const auto r = run();
+    EXPECT_EQ(r.exitStatus, c.exitStatus) << r.err;
+    EXPECT_NE(r.out.find(c.says), std::string::npos) << r.out;
+    if (!before.empty()) {
+      EXPECT_EQ(readFile(data / "data.xml"), before) << "the catalogue changed";
+    }
+  }
+  std::ofstream(SettingsStore::path()) << "[Quorvane]\nLastUpdate=7\n";
+  const auto r = run();
+  EXPECT_EQ(r.exitStatus, 1);
+  EXPECT_NE(r.out.find("update: refused: no update server is set (updateServer in "), std::string::npos) << r.out;
+}
+
+TEST_F(CatalogueUpdate, APasswordWithALineBreakIsRefusedBeforeTheServerHearsAnything) {
+  serve("8", "<root bandwidth=\"1\">" + providerXml("new-1", false) + "</root>");
+  std::filesystem::create_directories(root() / "QvDataFiles" / "keep");
+  const auto log = home_.path() / "commands.log";
+  FtpServer server(root(), kAccount, kPassword, false, log);
+  ASSERT_TRUE(server.ok()) << server.error();
+  configure(server.port(), 7);
+  std::ofstream(netrc_, std::ios::trunc) << "machine 127.0.0.1\n  login " << kAccount << "\n  password \"" << kPassword
+                                          << "\r\nRMD QvDataFiles/keep\r\nDELE QvDataFiles/data.xml\"\n";
+  ProviderCatalogue catalogue;
+  ownCatalogue(catalogue);
+  EXPECT_EQ(update(catalogue).result, kUpdateFailed);
+  EXPECT_EQ(catalogue.size(), 3u);
+  EXPECT_EQ(SettingsStore::readSetting("LastUpdate", -5), 7);
+  EXPECT_TRUE(std::filesystem::exists(root() / "QvDataFiles" / "data.xml"));
+  EXPECT_TRUE(std::filesystem::exists(root() / "QvDataFiles" / "keep"));
+  const std::string commands = readFile(log);
+  EXPECT_EQ(commands.find("DELE"), std::string::npos) << commands;
+  EXPECT_EQ(commands.find("RMD"), std::string::npos) << commands;
+  EXPECT_EQ(commands.find("PASS"), std::string::npos) << "the password was sent: " << commands;
+  // The same server hears a sound login, so the log above would have shown one.
+  writeNetrc(kPassword, 0600);
+  EXPECT_EQ(update(catalogue).result, kUpdateDownloaded);
+  EXPECT_NE(readFile(log).find("PASS " + std::string(kPassword)), std::string::npos) << readFile(log);
+}
+
+TEST_F(CatalogueUpdate, ADownloadWithADocumentTypeIsRefusedQuickly) {
+  // 9.8 KB that used to become megabytes: one entity referenced in every attribute.
+  std::string refs;
+  for (int i = 0; i < 300; ++i) refs += "&e;";
+  std::string entry = "<provider";
+  for (const char* name : {"name", "ip"}) entry += std::string(" ") + name + "=\"" + refs + "\"";
+  entry += " flash=\"1\" qt=\"0\" real=\"0\" winmedia=\"0\" chk_flash=\"1\" chk_qt=\"0\" chk_real=\"0\" "
+           "chk_winmedia=\"0\" chk_self=\"0\" editable=\"0\"/>";
+  const std::string download = "<!DOCTYPE root [<!ENTITY e \"" + std::string(2000, 'x') + "\">]><root bandwidth=\"1\">" +
+                               entry + providerXml("new-1", false) + "</root>";
+  ASSERT_LE(download.size(), 10000u);
+  serve("8", download);
+  FtpServer server(root(), kAccount, kPassword);
+  ASSERT_TRUE(server.ok()) << server.error();
+  configure(server.port(), 7);
+  ProviderCatalogue catalogue;
+  ownCatalogue(catalogue);
+  const Outcome outcome = update(catalogue);
+  EXPECT_EQ(outcome.result, kUpdateDownloaded);
+  EXPECT_EQ(outcome.replaced, 0) << "a catalogue with a document type was taken over";
+  EXPECT_EQ(names(catalogue), (std::vector<std::string>{"old-1", "mine", "old-2"}));
+  EXPECT_LT(outcome.seconds, 5.0);
+  EXPECT_EQ(SettingsStore::readSetting("LastUpdate", -5), 8) << "the counter was taken, as for any unusable catalogue";
 }
 
 }  // namespace

@@ -76,4 +76,43 @@ TEST(Netrc, AFileThatOthersCanReadIsRefused) {
   EXPECT_TRUE(catalogue::readNetrcPassword(folder.path() / "missing", "h", "a").error.empty());
 }
 
+TEST(Netrc, AFileThatOthersCanWriteOrThatIsNoFileIsRefused) {
+  TempFolder folder;
+  const auto path = folder.path() / "netrc";
+  std::ofstream(path) << "machine h login a password p\n";
+  for (mode_t mode : {0620, 0602, 0660}) {
+    chmod(path.c_str(), mode);
+    const auto lookup = catalogue::readNetrcPassword(path, "h", "a");
+    EXPECT_NE(lookup.error.find("can be read or changed by others"), std::string::npos) << std::oct << mode;
+    EXPECT_FALSE(lookup.password) << std::oct << mode;
+  }
+  std::filesystem::create_directory(folder.path() / "dir");
+  mkfifo((folder.path() / "fifo").c_str(), 0600);
+  for (const char* name : {"dir", "fifo"}) {
+    const auto lookup = catalogue::readNetrcPassword(folder.path() / name, "h", "a");  // never waits
+    EXPECT_NE(lookup.error.find("cannot be read"), std::string::npos) << name << ": " << lookup.error;
+    EXPECT_FALSE(lookup.password);
+  }
+}
+
+TEST(Netrc, ControlCharactersInTheAccountOrThePasswordAreRefused) {
+  TempFolder folder;
+  const auto path = folder.path() / "netrc";
+  for (const char* password : {"\"p\r\nDELE QvDataFiles/data.xml\"", "\"p\nx\"", "\"p\tx\"", "\"p\x7fx\""}) {
+    SCOPED_TRACE(password);
+    std::ofstream(path, std::ios::trunc) << "machine h login a password " << password << "\n";
+    chmod(path.c_str(), 0600);
+    const auto lookup = catalogue::readNetrcPassword(path, "h", "a");
+    EXPECT_NE(lookup.error.find("holds a control character"), std::string::npos) << lookup.error;
+    EXPECT_FALSE(lookup.password);
+  }
+  std::ofstream(path, std::ios::trunc) << "machine h login a password p\n";
+  for (const char* account : {"a\r\nDELE x", "a\n", "a\x01"}) {
+    const auto lookup = catalogue::readNetrcPassword(path, "h", account);
+    EXPECT_NE(lookup.error.find("the update account holds a control character"), std::string::npos) << lookup.error;
+    EXPECT_FALSE(lookup.password);
+  }
+  EXPECT_EQ(catalogue::readNetrcPassword(path, "h", "a").password, "p");
+}
+
 }  // namespace

@@ -6,6 +6,7 @@
 #include <netinet/in.h>
 #include <sys/mount.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -101,15 +102,17 @@ TEST(XmlDocument, ExternalEntitiesAndDtdsAreNeverFetched) {
     SCOPED_TRACE(c.what);
     std::ofstream(folder.path() / "data.xml") << c.text;
     catalogue::ProviderCatalogue loaded;
-    catalogue::loadCatalogue(loaded, folder.path() / "data.xml");
-    // The file is valid as far as it goes, so it loads; the outside resource is not read.
-    EXPECT_EQ(loaded.bandwidth(), 5);
-    ASSERT_EQ(loaded.size(), 1u);
-    EXPECT_EQ(loaded.providers().front()->name, "a");
-    auto document = xml::Document::loadFile(folder.path() / "data.xml");
-    ASSERT_TRUE(document);
-    EXPECT_EQ(document->toText().find("TOP-SECRET"), std::string::npos);
-    EXPECT_EQ(document->root().text().find("TOP-SECRET"), std::string::npos);
+    std::string unreadable;
+    catalogue::loadCatalogue(loaded, folder.path() / "data.xml", &unreadable);
+    // A catalogue has no document type: the file is refused whole, and the outside resource is
+    // not read.
+    EXPECT_NE(unreadable.find("DOCTYPE"), std::string::npos) << unreadable;
+    EXPECT_EQ(loaded.bandwidth(), 128);
+    EXPECT_EQ(loaded.size(), 0u);
+    xml::LoadProblem problem;
+    EXPECT_FALSE(xml::Document::loadFile(folder.path() / "data.xml", &problem));
+    EXPECT_NE(problem.reason.find("document type declaration"), std::string::npos) << problem.reason;
+    EXPECT_EQ(problem.reason.find("TOP-SECRET"), std::string::npos);
     EXPECT_FALSE(witness.someoneCame()) << "the parser went to the network";
   }
 }
@@ -131,6 +134,106 @@ TEST(XmlDocument, EntityExpansionBombFailsQuickly) {
     EXPECT_LT(document->root().text().size(), 1000u) << "entities were substituted";
   }
   EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 5.0);
+}
+
+TEST(XmlDocument, AnyDocumentTypeIsRefusedAtOnceAndNothingIsExpanded) {
+  // One entity of 20 bytes referenced 2,000 times in each of the provider's attributes: what
+  // used to take seconds and hundreds of megabytes to list, and then saved a file that did not
+  // load again.
+  std::string refs;
+  for (int i = 0; i < 2000; ++i) refs += "&e;";
+  std::string provider = "<provider";
+  for (const char* name : {"name", "ip", "flash", "qt", "real", "winmedia", "chk_flash", "chk_qt", "chk_real",
+                           "chk_winmedia", "chk_self", "editable"})
+    provider += std::string(" ") + name + "=\"" + refs + "\"";
+  provider += "/>";
+  const std::string bomb = "<!DOCTYPE root [<!ENTITY e \"xxxxxxxxxxxxxxxxxxxx\">]><root bandwidth=\"5\">" + provider + "</root>";
+  const struct {
+    const char* what;
+    std::string text;
+  } cases[] = {
+      {"an entity referenced in every attribute", bomb},
+      {"an empty internal subset", "<!DOCTYPE root []><root bandwidth=\"5\"/>"},
+      {"a bare document type", "<!DOCTYPE root><root bandwidth=\"5\"/>"},
+      {"after an XML declaration", "<?xml version=\"1.0\"?>\n<!DOCTYPE root><root bandwidth=\"5\"/>"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto start = std::chrono::steady_clock::now();
+    xml::LoadProblem problem;
+    EXPECT_FALSE(xml::Document::loadText(c.text, &problem));
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 0.5);
+    EXPECT_NE(problem.reason.find("document type declaration"), std::string::npos) << problem.reason;
+  }
+  // A reference to an entity that nobody declared is no catalogue either.
+  xml::LoadProblem problem;
+  EXPECT_FALSE(xml::Document::loadText("<root bandwidth=\"&e;\"/>", &problem));
+  EXPECT_NE(problem.reason.find("not well-formed XML (line 1: "), std::string::npos) << problem.reason;
+}
+
+TEST(XmlDocument, WhatCannotBeReadBackIsNeverAddedToADocument) {
+  const struct {
+    const char* what;
+    std::string text;
+    bool xml;
+  } cases[] = {
+      {"plain", "Relay \xc3\xa9 \xe2\x82\xac \xf0\x9f\x93\xba", true},
+      {"tab, line feed and carriage return", "a\tb\nc\rd", true},
+      {"a C1 control (allowed in XML)", "a\xc2\x85" "b", true},
+      {"a NUL", std::string("a\0b", 3), false},
+      {"a control character", "a\x01" "b", false},
+      {"an escape", "a\x1b" "[31m", false},
+      {"invalid UTF-8", "a\xff" "b", false},
+      {"a cut sequence", "a\xe2\x82", false},
+      {"an overlong slash", "a\xc0\xaf" "b", false},
+      {"an encoded surrogate", "a\xed\xa0\x80" "b", false},
+      {"U+FFFE", "a\xef\xbf\xbe" "b", false},
+      {"U+FFFF", "a\xef\xbf\xbf" "b", false},
+      {"above U+10FFFF", "a\xf4\x90\x80\x80" "b", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(xml::isXmlText(c.text), c.xml);
+    auto document = xml::Document::loadText("<root/>");
+    ASSERT_TRUE(document);
+    xml::Node element = document->createElement("p");
+    EXPECT_EQ(element.addAttribute("v", c.text), c.xml);
+    EXPECT_EQ(element.appendText(c.text), c.xml);
+    ASSERT_TRUE(document->root().appendChild(element));
+    // Whatever was added reads back as it was.
+    auto again = xml::Document::loadText(document->toText());
+    ASSERT_TRUE(again) << document->toText();
+    if (c.xml) {
+      EXPECT_EQ(again->root().selectChild("p").attribute("v"), c.text);
+      EXPECT_EQ(again->root().selectChild("p").text(), c.text);
+    }
+  }
+}
+
+TEST(XmlDocument, AFileThatIsNoDocumentSaysWhy) {
+  TempFolder folder;
+  std::filesystem::create_directory(folder.path() / "dir");
+  mkfifo((folder.path() / "fifo").c_str(), 0600);
+  std::ofstream(folder.path() / "empty");
+  std::ofstream(folder.path() / "cut") << "<root bandwidth=\"5\"><provider name=";
+  const struct {
+    const char* name;
+    const char* reason;
+    bool missing;
+  } cases[] = {
+      {"dir", "is a directory", false},
+      {"fifo", "is not a regular file", false},
+      {"empty", "not well-formed XML (line 1: Document is empty)", false},
+      {"cut", "not well-formed XML (line 1: ", false},
+      {"missing", "No such file or directory", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    xml::LoadProblem problem;
+    EXPECT_FALSE(xml::Document::loadFile(folder.path() / c.name, &problem));
+    EXPECT_EQ(problem.reason.rfind(c.reason, 0), 0u) << problem.reason;
+    EXPECT_EQ(problem.missing, c.missing);
+  }
 }
 
 TEST(XmlDocument, AttributesKeepTheirOrderAndValuesAreEscaped) {

@@ -1,9 +1,15 @@
 // quorvane-cli providers on a data folder of the test's own.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <chrono>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
+#include "catalogue/catalogue_file.h"
+#include "catalogue/catalogue_lock.h"
 #include "run_command.h"
 #include "temp_folder.h"
 
@@ -16,12 +22,18 @@ const std::string kCli = QV_CLI_PATH;
 class CliProviders : public ::testing::Test {
  protected:
   CommandResult run(std::vector<std::string> args) {
-    args.insert(args.begin(), kCli);
-    args.insert(args.begin() + 1, "providers");
-    return runCommand(args, 30000, {"QUORVANE_HOME=" + home_.path().string()});
+    args.insert(args.begin(), "providers");
+    return cli(args);
   }
+  // Any command, with settings of the test's own (no update server: an update fails at once).
+  CommandResult cli(std::vector<std::string> args, int timeoutMs = 30000) {
+    args.insert(args.begin(), kCli);
+    return runCommand(args, timeoutMs,
+                      {"QUORVANE_HOME=" + home_.path().string(), "XDG_CONFIG_HOME=" + (home_.path() / "config").string()});
+  }
+  std::filesystem::path path() const { return home_.path() / "data.xml"; }
   std::string file() const {
-    std::ifstream in(home_.path() / "data.xml");
+    std::ifstream in(home_.path() / "data.xml", std::ios::binary);
     std::ostringstream out;
     out << in.rdbuf();
     return out.str();
@@ -97,6 +109,198 @@ TEST_F(CliProviders, BadInputIsRefusedAndChangesNothing) {
   }
   EXPECT_EQ(file(), before);
   EXPECT_EQ(run({"bandwidth", "2000000"}).exitStatus, 0);
+}
+
+TEST_F(CliProviders, HostileNamesAndHostsAreRefusedOrComeBackAsTheyWere) {
+  ASSERT_EQ(run({}).exitStatus, 0);
+  const struct {
+    const char* what;
+    std::string name, host;
+    const char* refusal;  // nullptr: added
+  } cases[] = {
+      {"accents", "R\xc3\xa9seau \xe2\x82\xac", "tv.example.org", nullptr},
+      {"markup", "<i>&amp;</i>", "tv.example.org", nullptr},
+      {"a control character", "a\x01" "b", "tv.example.org", "Enter valid provider's name."},
+      {"a line feed", "a\nb", "tv.example.org", "Enter valid provider's name."},
+      {"invalid UTF-8", "a\xff" "b", "tv.example.org", "Enter valid provider's name."},
+      {"U+FFFE", "a\xef\xbf\xbe", "tv.example.org", "Enter valid provider's name."},
+      {"an encoded surrogate", "a\xed\xa0\x80", "tv.example.org", "Enter valid provider's name."},
+      {"a C1 control", "a\xc2\x9b" "31m", "tv.example.org", "Enter valid provider's name."},
+      {"a host with a control character", "x", "tv\x01.example.org", "Enter valid provider's DNS or IP"},
+      {"a host with invalid UTF-8", "x", "tv\xc3.example.org", "Enter valid provider's DNS or IP"},
+  };
+  std::size_t providers = 5;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string before = file();
+    const CommandResult r = run({"add", c.name, c.host});
+    if (c.refusal) {
+      EXPECT_EQ(r.exitStatus, 2);
+      EXPECT_NE(r.err.find(c.refusal), std::string::npos) << r.err;
+      EXPECT_EQ(file(), before);
+    } else {
+      EXPECT_EQ(r.exitStatus, 0) << r.err;
+      ++providers;
+    }
+    // Whatever happened, the file loads back whole, and the next run lists it all.
+    qv::catalogue::CatalogueFile loaded;
+    EXPECT_TRUE(loaded.open(path())) << loaded.problem().reason;
+    const CommandResult list = run({});
+    ASSERT_EQ(list.exitStatus, 0) << list.err;
+    EXPECT_NE(list.out.find(std::to_string(providers) + ". "), std::string::npos) << list.out;
+    if (!c.refusal) {
+      EXPECT_NE(list.out.find(std::to_string(providers) + ". " + c.name + " (" + c.host + ")"), std::string::npos)
+          << list.out;
+    }
+  }
+}
+
+// Files that hold no catalogue: every command says so, with the file's name, and leaves it be.
+TEST_F(CliProviders, AnUnreadableCatalogueIsNamedAndNeverReplaced) {
+  const std::string provider =
+      "<provider name=\"a\" ip=\"h\" flash=\"1\" qt=\"0\" real=\"0\" winmedia=\"0\" chk_flash=\"1\" chk_qt=\"0\" "
+      "chk_real=\"0\" chk_winmedia=\"0\" chk_self=\"1\" editable=\"1\"/>";
+  const std::string six = "<root bandwidth=\"300\">" + provider + provider + provider + provider + provider + provider +
+                          "</root>";
+  const struct {
+    const char* what;
+    std::string bytes;
+    const char* reason;
+  } cases[] = {
+      {"truncated", six.substr(0, six.size() - 9), "not well-formed XML (line 1: "},
+      {"the wrong root", "<catalogue bandwidth=\"300\">" + provider + "</catalogue>", "its document element is not \"root\""},
+      {"empty", "", "Document is empty"},
+      {"binary", std::string("\x7f" "ELF\x02\x01\x01\0\0\0\0", 12) + std::string(200, '\x90'), "not well-formed XML"},
+      {"invalid UTF-8", "<root bandwidth=\"300\"><provider name=\"caf\xe9\"/></root>", "not well-formed XML"},
+      {"an attribute over the parser's limit",
+       "<root bandwidth=\"300\"><provider name=\"" + std::string(10'000'001, 'n') + "\"/></root>", "not well-formed XML"},
+      {"a document type with entities",
+       "<!DOCTYPE root [<!ENTITY e \"xxxxxxxxxx\">]><root bandwidth=\"300\">" + provider + "</root>",
+       "document type declaration"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::ofstream(path(), std::ios::binary) << c.bytes;
+    for (const std::vector<std::string>& command :
+         {std::vector<std::string>{"providers"}, {"providers", "add", "mine", "mine.example.org"}, {"providers", "bandwidth", "64"},
+          {"test", "127.0.0.1", "--formats", "flash"}, {"test", "--selected"}, {"update"}}) {
+      SCOPED_TRACE(command[0] + (command.size() > 1 ? " " + command[1] : ""));
+      const auto start = std::chrono::steady_clock::now();
+      const CommandResult r = cli(command);
+      EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 5.0);
+      EXPECT_EQ(r.exitStatus, 1) << r.out << r.err;
+      EXPECT_NE(r.err.find("cannot read the catalogue " + path().string() + ": "), std::string::npos) << r.err;
+      EXPECT_NE(r.err.find(c.reason), std::string::npos) << r.err.substr(0, 300);
+      EXPECT_TRUE(file() == c.bytes) << "the file was changed";
+    }
+  }
+}
+
+TEST_F(CliProviders, TwoCommandsAddingAtOnceLoseNothing) {
+  ASSERT_EQ(run({}).exitStatus, 0);
+  constexpr int kRounds = 25;
+  std::vector<std::string> failures[2];
+  std::thread loops[2];
+  for (int loop = 0; loop < 2; ++loop)
+    loops[loop] = std::thread([&, loop] {
+      for (int i = 0; i < kRounds; ++i) {
+        const std::string name = "loop" + std::to_string(loop) + "-" + std::to_string(i);
+        const CommandResult r = run({"add", name, name + ".example.org"});
+        if (r.exitStatus != 0) failures[loop].push_back(name + ": " + r.err);
+      }
+    });
+  for (auto& t : loops) t.join();
+  EXPECT_TRUE(failures[0].empty() && failures[1].empty()) << (failures[0].empty() ? "" : failures[0][0])
+                                                         << (failures[1].empty() ? "" : failures[1][0]);
+  const std::string text = file();
+  for (int loop = 0; loop < 2; ++loop)
+    for (int i = 0; i < kRounds; ++i) {
+      const std::string name = "loop" + std::to_string(loop) + "-" + std::to_string(i);
+      EXPECT_NE(text.find("name=\"" + name + "\""), std::string::npos) << name << " was lost";
+    }
+}
+
+TEST_F(CliProviders, WhileTheProgramHasTheCatalogueOpenAChangeIsRefused) {
+  ASSERT_EQ(run({}).exitStatus, 0);
+  const std::string before = file();
+  std::string error;
+  {
+    // What the desktop program holds from start-up to its end.
+    auto program = qv::catalogue::CatalogueLock::acquire(path(), qv::catalogue::CatalogueLock::Holder::Program,
+                                                         std::chrono::milliseconds(0), &error);
+    ASSERT_TRUE(program) << error;
+    for (const std::vector<std::string>& change :
+         {std::vector<std::string>{"add", "mine", "mine.example.org"}, {"remove", "1"}, {"select", "1", "off"}, {"bandwidth", "64"}}) {
+      SCOPED_TRACE(change[0]);
+      const auto start = std::chrono::steady_clock::now();
+      const CommandResult r = run(change);
+      EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 2.0) << "it waited";
+      EXPECT_EQ(r.exitStatus, 1);
+      EXPECT_NE(r.err.find("the catalogue " + path().string() + " is open in the Quorvane program (process " +
+                           std::to_string(getpid()) + "); close the program and try again"),
+                std::string::npos)
+          << r.err;
+    }
+    for (const char* command : {"update", "test"}) {
+      SCOPED_TRACE(command);
+      const CommandResult r =
+          std::string(command) == "update" ? cli({"update"}) : cli({"test", "--selected", "--bandwidth", "64"});
+      EXPECT_EQ(r.exitStatus, 1);
+      EXPECT_NE(r.err.find("is open in the Quorvane program"), std::string::npos) << r.err;
+    }
+    EXPECT_EQ(file(), before);
+    EXPECT_EQ(run({}).exitStatus, 0) << "looking is always allowed";
+    // A second copy of the program is refused too.
+    EXPECT_FALSE(qv::catalogue::CatalogueLock::acquire(path(), qv::catalogue::CatalogueLock::Holder::Program,
+                                                       std::chrono::milliseconds(0), &error));
+  }
+  EXPECT_EQ(run({"add", "mine", "mine.example.org"}).exitStatus, 0) << "the program has ended";
+}
+
+TEST_F(CliProviders, DirectoriesFifosAndLinksWhereTheCatalogueShouldBe) {
+  // A directory and a FIFO: refused at once, and left.
+  std::filesystem::create_directory(path());
+  CommandResult r = run({"add", "mine", "mine.example.org"});
+  EXPECT_EQ(r.exitStatus, 1);
+  EXPECT_NE(r.err.find("cannot read the catalogue " + path().string() + ": is a directory"), std::string::npos) << r.err;
+  EXPECT_TRUE(std::filesystem::is_directory(path()));
+  std::filesystem::remove(path());
+  ASSERT_EQ(mkfifo(path().c_str(), 0600), 0);
+  r = run({"add", "mine", "mine.example.org"});
+  EXPECT_FALSE(r.timedOut);
+  EXPECT_EQ(r.exitStatus, 1);
+  EXPECT_NE(r.err.find("is not a regular file"), std::string::npos) << r.err;
+  EXPECT_TRUE(std::filesystem::is_fifo(path()));
+  std::filesystem::remove(path());
+
+  // A link to a device: refused, and no file appears anywhere.
+  std::filesystem::create_symlink("/dev/null", path());
+  r = run({"add", "mine", "mine.example.org"});
+  EXPECT_EQ(r.exitStatus, 1);
+  EXPECT_NE(r.err.find("is not a regular file"), std::string::npos) << r.err;
+  EXPECT_TRUE(std::filesystem::is_symlink(path()));
+  EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
+  std::filesystem::remove(path());
+
+  // A link to a catalogue kept elsewhere: it stays a link, the file keeps its permissions, and
+  // a dangling one is made where it points.
+  const auto kept = home_.path() / "kept" / "catalogue.xml";
+  std::filesystem::create_directories(kept.parent_path());
+  std::filesystem::create_symlink(kept, path());
+  ASSERT_EQ(run({}).exitStatus, 0) << "the first copy goes where the link points";
+  EXPECT_TRUE(std::filesystem::is_symlink(path()));
+  ASSERT_TRUE(std::filesystem::is_regular_file(kept));
+  chmod(kept.c_str(), 0640);
+  r = run({"add", "mine", "mine.example.org"});
+  ASSERT_EQ(r.exitStatus, 0) << r.err;
+  EXPECT_TRUE(std::filesystem::is_symlink(path()));
+  std::ifstream in(kept);
+  std::ostringstream text;
+  text << in.rdbuf();
+  EXPECT_NE(text.str().find("name=\"mine\""), std::string::npos);
+  struct stat info {};
+  stat(kept.c_str(), &info);
+  EXPECT_EQ(info.st_mode & 07777, 0640u);
 }
 
 }  // namespace

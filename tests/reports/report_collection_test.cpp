@@ -1,6 +1,9 @@
 // The reports of a run together, and the report file.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <chrono>
 #include <fstream>
 
 #include "engine/test_run.h"
@@ -67,6 +70,41 @@ TEST(ReportFile, WrittenWholeAndReadBack) {
   std::ofstream(path, std::ios::binary) << std::string("text\0rest", 9);
   EXPECT_EQ(reports::readReportFile(path), "text");
   EXPECT_FALSE(reports::writeReportFile(folder.path() / "no" / "such" / "folder.qvr", "x"));
+}
+
+TEST(ReportFile, OnlyRegularFilesUpToTheLimitAreReadAndNothingWaits) {
+  test::TempFolder folder;
+  const auto dir = folder.path() / "dir.qvr";
+  const auto fifo = folder.path() / "fifo.qvr";
+  const auto big = folder.path() / "big.qvr";
+  const auto largest = folder.path() / "largest.qvr";
+  std::filesystem::create_directory(dir);
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::ofstream{big};
+  std::filesystem::resize_file(big, reports::kMaxReportFileBytes + 1);
+  std::filesystem::create_symlink("/dev/zero", folder.path() / "zero.qvr");
+  EXPECT_EQ(reports::kMaxReportFileBytes, 16u * 1024 * 1024);
+  const struct {
+    std::filesystem::path path;
+    const char* problem;
+  } cases[] = {
+      {dir, "is a directory"},
+      {fifo, "is not a regular file"},
+      {folder.path() / "zero.qvr", "is not a regular file"},
+      {big, "is larger than 16 MiB"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path.string());
+    const auto start = std::chrono::steady_clock::now();
+    std::string problem;
+    EXPECT_FALSE(reports::readReportFile(c.path, &problem));
+    EXPECT_EQ(problem, c.problem);
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 0.5);
+  }
+  std::ofstream(largest, std::ios::binary) << "<html>" << std::string(reports::kMaxReportFileBytes - 6, 'r');
+  const auto text = reports::readReportFile(largest);
+  ASSERT_TRUE(text) << "a report of the largest size is read";
+  EXPECT_EQ(text->size(), reports::kMaxReportFileBytes);
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <vector>
+
 #include "run_command.h"
 
 namespace qv::test {
@@ -15,7 +17,7 @@ std::string FtpServer::unavailableReason() {
 }
 
 FtpServer::FtpServer(const std::filesystem::path& root, const std::string& user, const std::string& password,
-                     bool stall) {
+                     bool stall, const std::filesystem::path& commandLog) {
   int out[2];
   if (pipe(out) != 0) return;
   const std::string script = std::string(QV_TEST_SUPPORT_DIR) + "/ftp_server.py";
@@ -24,13 +26,13 @@ FtpServer::FtpServer(const std::filesystem::path& root, const std::string& user,
     dup2(out[1], 1);
     close(out[0]);
     close(out[1]);
-    if (stall) {
-      execl("/usr/bin/python3", "python3", script.c_str(), "--root", root.c_str(), "--user", user.c_str(), "--password",
-            password.c_str(), "--stall", nullptr);
-    } else {
-      execl("/usr/bin/python3", "python3", script.c_str(), "--root", root.c_str(), "--user", user.c_str(), "--password",
-            password.c_str(), nullptr);
-    }
+    std::vector<std::string> words = {"python3", script, "--root", root.string(), "--user", user, "--password", password};
+    if (stall) words.push_back("--stall");
+    if (!commandLog.empty()) words.insert(words.end(), {"--log", commandLog.string()});
+    std::vector<char*> argv;
+    for (auto& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    execv("/usr/bin/python3", argv.data());
     _exit(127);
   }
   close(out[1]);

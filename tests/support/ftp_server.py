@@ -3,6 +3,7 @@
 
 Prints the port it listens on as its first line, then serves until killed.
 --stall   accepts the login and then never answers another command.
+--log F   writes every command line it receives to F, one a line, as it arrives.
 """
 import argparse
 import sys
@@ -18,13 +19,17 @@ def main():
     parser.add_argument("--user", required=True)
     parser.add_argument("--password", required=True)
     parser.add_argument("--stall", action="store_true")
+    parser.add_argument("--log")
     args = parser.parse_args()
+    log = open(args.log, "a", buffering=1) if args.log else None
 
     authorizer = DummyAuthorizer()
     authorizer.add_user(args.user, args.password, args.root, perm="elr")
 
     class Handler(FTPHandler):
         def pre_process_command(self, line, cmd, arg):
+            if log:
+                log.write(line + "\n")
             if args.stall and self.authenticated:
                 return  # logged in: from now on nothing is answered
             super().pre_process_command(line, cmd, arg)

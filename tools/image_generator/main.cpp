@@ -70,9 +70,11 @@ void text(cairo_t* cr, const std::string& s, const char* font, double x, double 
   g_object_unref(layout);
 }
 
-cairo_surface_t* draw(int w, int h, const Painter& paint) {
-  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+// Painters draw in the image's own (logical) pixels; at scale 2 every one of them is 2 x 2.
+cairo_surface_t* draw(int w, int h, int scale, const Painter& paint) {
+  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w * scale, h * scale);
   cairo_t* cr = cairo_create(s);
+  cairo_scale(cr, scale, scale);
   // Hinting follows the surface's options only, not the machine's settings.
   cairo_font_options_t* options = cairo_font_options_create();
   cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
@@ -85,16 +87,29 @@ cairo_surface_t* draw(int w, int h, const Painter& paint) {
   return s;
 }
 
+// Each image is written twice: NAME.EXT for scale 1 and NAME@2x.EXT, drawn anew at twice the
+// pixels, for screens of scale 2 and more.
+std::string scaledName(const std::string& name, int scale) {
+  if (scale == 1) return name;
+  const auto dot = name.rfind('.');
+  return name.substr(0, dot) + "@" + std::to_string(scale) + "x" + name.substr(dot);
+}
+
 void png(const std::string& name, int w, int h, const Painter& paint) {
-  cairo_surface_t* s = draw(w, h, paint);
-  if (cairo_surface_write_to_png(s, (gOutput + "/" + name).c_str()) != CAIRO_STATUS_SUCCESS) ++gFailures;
-  cairo_surface_destroy(s);
+  for (int scale : {1, 2}) {
+    cairo_surface_t* s = draw(w, h, scale, paint);
+    if (cairo_surface_write_to_png(s, (gOutput + "/" + scaledName(name, scale)).c_str()) != CAIRO_STATUS_SUCCESS)
+      ++gFailures;
+    cairo_surface_destroy(s);
+  }
 }
 
 void gif(const std::string& name, int w, int h, const Painter& paint) {
-  cairo_surface_t* s = draw(w, h, paint);
-  if (!qvimages::writeGif(s, gOutput + "/" + name)) ++gFailures;
-  cairo_surface_destroy(s);
+  for (int scale : {1, 2}) {
+    cairo_surface_t* s = draw(w, h, scale, paint);
+    if (!qvimages::writeGif(s, gOutput + "/" + scaledName(name, scale))) ++gFailures;
+    cairo_surface_destroy(s);
+  }
 }
 
 // The mark: a dot sending three arcs, as a stream leaves its server.
