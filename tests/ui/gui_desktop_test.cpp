@@ -251,5 +251,53 @@ TEST(GuiDesktop, TheFrameButtonsTakeTheFocusAndActFromTheKeyboard) {
   EXPECT_TRUE(std::filesystem::exists(session.home() / "data.xml"));
 }
 
+TEST(GuiDesktop, AReportsTextCanBeSelectedAndCopiedAndTheProgramsPagesStayUnselectable) {
+  GuiSession session;
+  const auto report = session.folder() / "saved.qvr";
+  std::ofstream(report) << "<html><body><h1>Quorvane Report for \"Example\"</h1>"
+                           "<table><tr><td>IP address</td><td>192.0.2.7</td></tr></table></body></html>";
+  ASSERT_TRUE(session.start({report.string()}));
+  auto view = session.waitForWindow([](const GuiWindow& w) { return w.visible; });
+  ASSERT_TRUE(view);
+  ASSERT_TRUE(session.waitUntil([&] { return session.eval(view->id, "document.body.innerText.indexOf('192.0.2.7') >= 0") == "true"; }));
+  EXPECT_EQ(session.eval(view->id, "getComputedStyle(document.documentElement).webkitUserSelect"), "text");
+  ASSERT_TRUE(session.request("key " + view->id + " a ctrl"));
+  ASSERT_TRUE(session.request("key " + view->id + " c ctrl"));
+  std::string copied;
+  EXPECT_TRUE(session.waitUntil([&] {
+    copied = first(session.request("clipboard"));
+    return copied.find("192.0.2.7") != std::string::npos;
+  })) << copied;
+  EXPECT_NE(copied.find("IP address"), std::string::npos) << copied;
+  screenshot(session, *view, "report_view_selected.png");
+}
+
+TEST(GuiDesktop, TheMainPagesTextCannotBeSelected) {
+  GuiSession session;
+  ASSERT_TRUE(session.start({}));
+  auto main = session.waitForWindow(isMain);
+  ASSERT_TRUE(main);
+  EXPECT_EQ(session.eval(main->id, "getComputedStyle(document.documentElement).webkitUserSelect"), "none");
+  ASSERT_TRUE(session.request("key " + main->id + " a ctrl"));
+  ASSERT_TRUE(session.request("key " + main->id + " c ctrl"));
+  EXPECT_EQ(session.eval(main->id, "String(getSelection()).indexOf('Select your CDN') < 0"), "true");
+  EXPECT_EQ(first(session.request("clipboard")).find("Select your CDN"), std::string::npos);
+}
+
+// What a screen reader finds: the tree through AT-SPI, on a session bus of the test's own.
+TEST(GuiDesktop, TheAccessibilityTreeNamesTheFramesButtonsAndThePagesFields) {
+  GuiSession session({.accessibility = true});
+  ASSERT_TRUE(session.start({}));
+  auto main = session.waitForWindow(isMain);
+  ASSERT_TRUE(main);
+  std::string tree;
+  auto has = [&tree](const std::string& line) { return tree.find(line + "\n") != std::string::npos; };
+  EXPECT_TRUE(session.waitUntil([&] {
+    tree = session.run({"/usr/bin/python3", QV_ACCESSIBLE_TREE}, 20000).out + "\n";
+    return has("push button\tClose") && has("push button\tMinimize");
+  }, 30000)) << tree;
+  EXPECT_TRUE(has("  frame\tQuorvane 1.0")) << tree;
+}
+
 }  // namespace
 }  // namespace qv::test
