@@ -15,6 +15,7 @@ packages=(
   adwaita-icon-theme                             # the message boxes' icons
   shared-mime-info desktop-file-utils            # the report files' type and the desktop file, installed
   xdg-utils libfile-mimeinfo-perl                # ... and looked up as a file manager would (xdg-mime)
+  dbus at-spi2-core gir1.2-atspi-2.0 python3-gi  # the accessibility tree, read as a screen reader would
 )
 as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
 as_root apt-get update

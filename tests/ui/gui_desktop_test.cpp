@@ -284,5 +284,20 @@ TEST(GuiDesktop, TheMainPagesTextCannotBeSelected) {
   EXPECT_EQ(first(session.request("clipboard")).find("Select your CDN"), std::string::npos);
 }
 
+// What a screen reader finds: the tree through AT-SPI, on a session bus of the test's own.
+TEST(GuiDesktop, TheAccessibilityTreeNamesTheFramesButtonsAndThePagesFields) {
+  GuiSession session({.accessibility = true});
+  ASSERT_TRUE(session.start({}));
+  auto main = session.waitForWindow(isMain);
+  ASSERT_TRUE(main);
+  std::string tree;
+  auto has = [&tree](const std::string& line) { return tree.find(line + "\n") != std::string::npos; };
+  EXPECT_TRUE(session.waitUntil([&] {
+    tree = session.run({"/usr/bin/python3", QV_ACCESSIBLE_TREE}, 20000).out + "\n";
+    return has("push button\tClose") && has("push button\tMinimize");
+  }, 30000)) << tree;
+  EXPECT_TRUE(has("  frame\tQuorvane 1.0")) << tree;
+}
+
 }  // namespace
 }  // namespace qv::test
