@@ -8,6 +8,7 @@
 #include "catalogue/update_messages.h"
 #include "command_line.h"
 #include "commands.h"
+#include "results_json.h"
 #include "common/data_folder.h"
 #include "common/settings_store.h"
 #include "qv/platform/message_queue.h"
@@ -73,13 +74,21 @@ int runUpdate(const std::vector<std::string>& args) {
     return kExitFailed;
   }
   const auto counter = static_cast<std::uint32_t>(SettingsStore::readSetting("LastUpdate", 0));
+  const std::string refusal = result == kUpdateFailed ? lastUpdateRefusal() : std::string();
   if (json) {
-    std::cout << "{\"result\":" << result << ",\"counter\":" << counter << ",\"replaced\":" << replaced << "}\n";
+    std::cout << "{\"result\":" << result << ",\"counter\":" << counter << ",\"replaced\":" << replaced;
+    if (!refusal.empty()) std::cout << ",\"error\":" << jsonString(refusal);
+    std::cout << "}\n";
+  } else if (result == kUpdateDownloaded && replaced == 0) {
+    std::cout << "update: catalogue " << counter
+              << " downloaded, but it holds no usable predefined providers; the catalogue stays as it was\n";
   } else if (result == kUpdateDownloaded) {
     std::cout << "update: catalogue " << counter << " downloaded; " << replaced
               << (replaced == 1 ? " predefined provider" : " predefined providers") << " now in the catalogue\n";
   } else if (result == kUpdateNothingNew) {
     std::cout << "update: nothing new (last update " << counter << ")\n";
+  } else if (!refusal.empty()) {
+    std::cout << "update: refused: " << refusal << "; the catalogue stays as it was (last update " << counter << ")\n";
   } else {
     std::cout << "update: failed; the catalogue stays as it was (last update " << counter << ")\n";
   }

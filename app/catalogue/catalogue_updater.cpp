@@ -3,6 +3,7 @@
 #include <cctype>
 #include <chrono>
 #include <cstdlib>
+#include <mutex>
 #include <thread>
 
 #include "common/settings_store.h"
@@ -13,6 +14,14 @@
 
 namespace qv::catalogue {
 namespace {
+
+std::mutex refusalLock;
+std::string refusal;  // under refusalLock
+
+void setRefusal(const std::string& why) {
+  std::lock_guard lock(refusalLock);
+  refusal = why;
+}
 
 std::filesystem::path netrcPath() {
   std::string setting = SettingsStore::readText("updateNetrc");
@@ -103,10 +112,18 @@ void CatalogueUpdater::tick() {
 void CatalogueUpdater::start() {
   const std::string server = SettingsStore::readText("updateServer");
   const std::string account = SettingsStore::readText("updateAccount");
-  if (server.empty() || !isServerSetting(server)) return finish(kUpdateFailed);
+  setRefusal("");
+  if (server.empty() || !isServerSetting(server)) {
+    setRefusal(server.empty() ? "no update server is set (updateServer in " + SettingsStore::path().string() + ")"
+                              : "the updateServer setting is not a host or host:port");
+    return finish(kUpdateFailed);
+  }
   const std::string host = server.substr(0, server.rfind(':') == std::string::npos ? server.size() : server.rfind(':'));
   const NetrcLookup credentials = readNetrcPassword(netrcPath(), host, account);
-  if (!credentials.error.empty()) return finish(kUpdateFailed);  // a secret others can read is not used
+  if (!credentials.error.empty()) {  // a secret others can read is not used
+    setRefusal(credentials.error);
+    return finish(kUpdateFailed);
+  }
   session_ = std::make_unique<FtpSession>(server, account, credentials.password.value_or(""));
   if (!session_->valid()) return finish(kUpdateFailed);
   state_ = State::Connecting;
@@ -193,6 +210,11 @@ CreatedThread startCatalogueUpdate(WindowHandle mainWindow) {
 
 void stopCatalogueUpdate(ThreadId updateThread) {
   postThreadMessage(updateThread, WM_UPDATESTOP, static_cast<WParam>(static_cast<std::intptr_t>(-1)), 0);
+}
+
+std::string lastUpdateRefusal() {
+  std::lock_guard lock(refusalLock);
+  return refusal;
 }
 
 }  // namespace qv::catalogue

@@ -57,6 +57,9 @@ class CatalogueUpdater {
 CreatedThread startCatalogueUpdate(WindowHandle mainWindow);
 // Tells a running update to stop; does not wait for it.
 void stopCatalogueUpdate(ThreadId updateThread);
+// Why the last update that ran was refused before it could connect (no usable updateServer
+// setting, or a netrc file that may not be used), for the user; empty when it was not refused.
+std::string lastUpdateRefusal();
 
 // The counter file's number: its leading decimal digits after blanks and a sign, as an unsigned
 // 32-bit number (so "-1" is 4294967295); 0 without a number.

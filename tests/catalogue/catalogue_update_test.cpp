@@ -260,6 +260,47 @@ TEST_F(CatalogueUpdate, PasswordReachesNoFileAndNoOutput) {
   EXPECT_NE(readFile(data / "data.xml").find("name=\"new-1\""), std::string::npos);
 }
 
+TEST_F(CatalogueUpdate, TheCommandLineSaysWhatHappened) {
+  FtpServer server(root(), kAccount, kPassword);
+  ASSERT_TRUE(server.ok()) << server.error();
+  const auto data = home_.path() / "data";
+  const auto run = [&] {
+    return qv::test::runCommand({QV_CLI_PATH, "update"}, 30000,
+                                {"QUORVANE_HOME=" + data.string(), "XDG_CONFIG_HOME=" + (home_.path() / "config").string()});
+  };
+  const struct {
+    const char* what;
+    std::function<void(CatalogueUpdate&)> arrange;
+    int exitStatus;
+    std::string says;
+  } cases[] = {
+      {"a download with no predefined provider",
+       [](CatalogueUpdate& t) { t.serve("8", "<root bandwidth=\"1\">" + providerXml("own", true) + "</root>"); }, 0,
+       "update: catalogue 8 downloaded, but it holds no usable predefined providers; the catalogue stays as it was\n"},
+      {"a download that is no catalogue", [](CatalogueUpdate& t) { t.serve("9", "not a catalogue"); }, 0,
+       "update: catalogue 9 downloaded, but it holds no usable predefined providers; the catalogue stays as it was\n"},
+      {"a netrc that others can read", [](CatalogueUpdate& t) { t.serve("10", ""); t.writeNetrc(kPassword, 0644); }, 1,
+       "update: refused: " + netrc_.string() + " can be read"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    writeNetrc(kPassword, 0600);
+    c.arrange(*this);
+    configure(server.port(), 7);
+    const std::string before = readFile(data / "data.xml");
+    const auto r = run();
+    EXPECT_EQ(r.exitStatus, c.exitStatus) << r.err;
+    EXPECT_NE(r.out.find(c.says), std::string::npos) << r.out;
+    if (!before.empty()) {
+      EXPECT_EQ(readFile(data / "data.xml"), before) << "the catalogue changed";
+    }
+  }
+  std::ofstream(SettingsStore::path()) << "[Quorvane]\nLastUpdate=7\n";
+  const auto r = run();
+  EXPECT_EQ(r.exitStatus, 1);
+  EXPECT_NE(r.out.find("update: refused: no update server is set (updateServer in "), std::string::npos) << r.out;
+}
+
 TEST_F(CatalogueUpdate, APasswordWithALineBreakIsRefusedBeforeTheServerHearsAnything) {
   serve("8", "<root bandwidth=\"1\">" + providerXml("new-1", false) + "</root>");
   std::filesystem::create_directories(root() / "QvDataFiles" / "keep");
