@@ -32,6 +32,21 @@ function SetImage(id, name) {
   document.getElementById(id).src = name;
 }
 
+// The name as it fits `width` pixels in the page's text style: cut by one character at a time,
+// with ".." after it, while it is wider. Measured in the page's hidden element SizeSpan.
+function CutName(name, width) {
+  var span = document.getElementById('SizeSpan');
+  var text = String(name);
+  span.textContent = text;
+  if (span.offsetWidth <= width) return text;
+  while (text.length > 0) {
+    text = text.substring(0, text.length - 1);
+    span.textContent = text + '..';
+    if (span.offsetWidth <= width) break;
+  }
+  return text + '..';
+}
+
 // Image buttons: an element with data-img="btn_x" shows btn_x.gif, btn_x_over.gif under the
 // pointer and btn_x_press.gif while pressed; its click fires on release over it, as any button's.
 function ButtonImage(button, look) {
@@ -110,6 +125,12 @@ function CheckFormValid(name, dns, blist, bwidth, chqt, chqt2, chrm, chrm2, chwm
   }
   return [nameField, dnsField, addressField, boxes, checks, bandwidthField].join(',') + '|';
 }
+
+// The error dialog's answers swap their pictures as the other image buttons do.
+function ButtonOver1(button) { ButtonOver(button); }
+function ButtonPress1(button) { ButtonPress(button); }
+function ButtonRelease1(button) { ButtonRelease(button); }
+function ButtonLeave1(button) { ButtonLeave(button); }
 
 // On a screen of scale 2 each of the program's images is shown from its NAME@2x bitmap at its
 // scale-1 size, so that it stays sharp and the page keeps its layout: images through srcset,

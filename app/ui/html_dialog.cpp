@@ -101,6 +101,7 @@ int HtmlDialog::runModal() {
   const auto layout = dialogTemplate(template_);
   if (!layout) return -1;
   ended_ = false;
+  firstPageLoaded_ = false;
   result_ = -1;
 
   window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
@@ -111,8 +112,10 @@ int HtmlDialog::runModal() {
   // it. Only a work area too small for it cuts it, and then its page scrolls.
   // (The least and the largest size the same, rather than GTK's not-resizable, which would size
   // the window by the page's natural size.)
-  design_ = {layout->width, layout->height, false};
-  fit_ = fitWindow(layout->width, layout->height, workAreaFor(owner_));
+  const int designWidth = designSize_ ? designSize_->first : layout->width;
+  const int designHeight = designSize_ ? designSize_->second : layout->height;
+  design_ = {designWidth, designHeight, false};
+  fit_ = fitWindow(designWidth, designHeight, workAreaFor(owner_));
   GdkGeometry fixed{};
   fixed.min_width = fixed.max_width = fit_.width;
   fixed.min_height = fixed.max_height = fit_.height;
@@ -159,11 +162,16 @@ int HtmlDialog::runModal() {
   pageMessages_.clear();
   if (content_) {
     g_signal_handlers_disconnect_by_data(content_, this);
-    webkit_user_content_manager_unregister_script_message_handler(content_, kChannel);
+    if (!documentOnly_) webkit_user_content_manager_unregister_script_message_handler(content_, kChannel);
   }
   if (view_) g_signal_handlers_disconnect_by_data(view_, this);
   g_signal_handlers_disconnect_by_data(window_, this);
-  if (owner_) gtk_window_present(owner_);
+  // The window under this one comes forward: the dialog that was open before it (two error
+  // questions at once), else the owner.
+  GtkWindow* under = owner_;
+  for (HtmlDialog* d : liveDialogs())
+    if (d != this && d->running_ && d->window_ && d->window_ != owner_ && gtk_window_get_modal(d->window_)) under = d->window_;
+  if (under) gtk_window_present(under);
   gtk_widget_destroy(GTK_WIDGET(window_));
   g_clear_object(&window_);
   view_ = nullptr;
@@ -190,13 +198,15 @@ void HtmlDialog::initDialog() {
 void HtmlDialog::createView() {
   prepareWebEngine();
   content_ = webkit_user_content_manager_new();
-  // window.external hands each call to the program, in order with the page's commands.
-  const std::string external = resourceText("external.js");
-  WebKitUserScript* script =
-      webkit_user_script_new(external.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-  webkit_user_content_manager_add_script(content_, script);
-  webkit_user_script_unref(script);
+  if (!documentOnly_) {
+    // window.external hands each call to the program, in order with the page's commands.
+    const std::string external = resourceText("external.js");
+    WebKitUserScript* script =
+        webkit_user_script_new(external.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(content_, script);
+    webkit_user_script_unref(script);
+  }
   const FrameMetrics m = frameMetrics();
   std::uint32_t flags = hostFlags(kHostDefaults);
   if (fit_.cut) flags &= ~kHostNoScrollBars;
@@ -208,9 +218,11 @@ void HtmlDialog::createView() {
     webkit_user_content_manager_add_style_sheet(content_, sheet);
     webkit_user_style_sheet_unref(sheet);
   }
-  g_signal_connect(content_, (std::string("script-message-received::") + kChannel).c_str(),
-                   G_CALLBACK(onScriptMessage), this);
-  webkit_user_content_manager_register_script_message_handler(content_, kChannel);
+  if (!documentOnly_) {
+    g_signal_connect(content_, (std::string("script-message-received::") + kChannel).c_str(),
+                     G_CALLBACK(onScriptMessage), this);
+    webkit_user_content_manager_register_script_message_handler(content_, kChannel);
+  }
 
   view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", content_, nullptr));
   g_object_unref(content_);  // the view keeps it
@@ -219,6 +231,11 @@ void HtmlDialog::createView() {
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
   webkit_settings_set_enable_page_cache(settings, FALSE);
   webkit_settings_set_auto_load_images(settings, TRUE);
+  if (documentOnly_) {
+    // Script elements and handler attributes are taken out while the document is parsed; the
+    // program's own script calls (the one write of the text) still run.
+    webkit_settings_set_enable_javascript_markup(settings, FALSE);
+  }
 
   g_signal_connect(view_, "decide-policy", G_CALLBACK(onDecidePolicy), this);
   g_signal_connect(view_, "load-changed", G_CALLBACK(onLoadChanged), this);
@@ -481,6 +498,16 @@ gboolean HtmlDialog::onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decisi
       webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
   const char* address = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
   const std::string target = address ? address : "";
+  if (self->documentOnly_) {
+    // Only the program's blank page loads, once; a document's links and refreshes go nowhere.
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && !self->firstPageLoaded_ && isOwnAddress(target) &&
+        !parseCommandAddress(target))
+      webkit_policy_decision_use(decision);
+    else
+      webkit_policy_decision_ignore(decision);
+    if (self->firstPageLoaded_) testJournal("navigation refused " + target);
+    return TRUE;
+  }
   // A link to a command address: the command, never a navigation.
   if (auto command = parseCommandAddress(target)) {
     webkit_policy_decision_ignore(decision);
@@ -500,6 +527,7 @@ void HtmlDialog::onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer d
 }
 
 void HtmlDialog::documentComplete() {
+  firstPageLoaded_ = true;
   if (pendingHtml_) {
     writePendingHtml();
     return;
@@ -510,8 +538,12 @@ void HtmlDialog::documentComplete() {
 void HtmlDialog::writePendingHtml() {
   if (writingHtml_) return;
   writingHtml_ = true;
-  const std::string script =
-      "document.open(); document.write(" + scriptString(*pendingHtml_) + "); document.close();";
+  std::string script = "document.open(); document.write(" + scriptString(*pendingHtml_) + "); document.close();";
+  // A refused navigation still lets the engine open a connection ahead to where a clicked link
+  // leads: in a document, clicks and submits never become navigations at all.
+  if (documentOnly_)
+    script += "['click', 'auxclick', 'submit'].forEach(function (kind) {"
+              " document.addEventListener(kind, function (e) { e.preventDefault(); }, true); });";
   webkit_web_view_evaluate_javascript(
       view_, script.c_str(), -1, nullptr, nullptr, cancellable_,
       [](GObject* view, GAsyncResult* result, gpointer data) {

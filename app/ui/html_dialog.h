@@ -12,6 +12,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -100,8 +101,16 @@ class HtmlDialog {
   // The base's five edge pieces.
   void paintEdges(cairo_t* cr);
 
+  // A size other than the template's, for a dialog whose size depends on what it shows. Before
+  // runModal.
+  void setDesignSize(int width, int height) { designSize_ = std::make_pair(width, height); }
+
   bool allowPrint_ = false;
   bool allowNavigation_ = false;
+  // The dialog shows a document, not one of the program's pages: the page gets no bridge to the
+  // program, the engine drops every script in what is written into it, and nothing in it may
+  // navigate once the first page has loaded.
+  bool documentOnly_ = false;
   FrameButtons buttons_{false, false};
 
  private:
@@ -153,12 +162,14 @@ class HtmlDialog {
   std::string title_;
   std::optional<std::string> pendingHtml_;
   bool writingHtml_ = false;
+  bool firstPageLoaded_ = false;
 
   GtkWindow* window_ = nullptr;
   GtkWidget* layout_ = nullptr;  // the window's one child: the page and the frame's buttons
   WebKitWebView* view_ = nullptr;
   GtkWidget* closeWidget_ = nullptr;
   GtkWidget* minimizeWidget_ = nullptr;
+  std::optional<std::pair<int, int>> designSize_;
   WindowFit design_;  // the template's size
   WindowFit fit_;     // the size on this screen
   WebKitUserContentManager* content_ = nullptr;

@@ -39,7 +39,7 @@ MainWindow::MainWindow(std::filesystem::path catalogueFile)
 }
 
 MainWindow::~MainWindow() {
-  // The test run's worker records and results store are freed here once test runs exist.
+  releaseTestRun();
   if (updateThread_.handle != 0) closeThreadHandle(updateThread_.handle);
   QvCleanup();
 }
@@ -169,7 +169,12 @@ void MainWindow::switchPage(PageState state, int page) {
   loadPage(page);
 }
 
-void MainWindow::OnViewResults() { switchPage(PageResults, kResultsPage); }
+void MainWindow::OnViewResults() {
+  // Only the progress page leads to the results: a click on it while the results page is
+  // already loading (the run's end came first) switches nothing twice.
+  if (pageState_ != PageTesting) return;
+  switchPage(PageResults, kResultsPage);
+}
 
 void MainWindow::OnTestParams() { switchPage(PageMain, kMainPage); }
 

@@ -11,7 +11,8 @@ namespace qv::ui {
 ReportViewDialog::ReportViewDialog(std::string html, GtkWindow* owner)
     : PopupDialog(kReportViewTemplate, kBlankPage, owner) {
   allowPrint_ = true;
-  allowNavigation_ = true;
+  // Report files come from other people: a report is shown as a document, never run.
+  documentOnly_ = true;
   setHtml(std::move(html));
 }
 

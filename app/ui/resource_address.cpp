@@ -5,6 +5,10 @@ namespace {
 constexpr std::string_view kBase = "quorvane://app/";
 }
 
+const char* securityPolicyFor(std::string_view name) {
+  return name == "blank.html" ? kDocumentSecurityPolicy : kContentSecurityPolicy;
+}
+
 std::string resourceAddress(std::string_view name) { return std::string(kBase) + std::string(name); }
 
 bool isOwnAddress(std::string_view address) { return address.starts_with("quorvane:"); }

@@ -9,8 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "engine/test_messages.h"
 #include "html_dialog.h"
 #include "main_window.h"
+#include "qv/platform/message_queue.h"
+#include "qv/platform/thread.h"
 #include "popup_dialog.h"
 #include "dialog_resources.h"
 #include "resource_address.h"
@@ -111,6 +114,12 @@ std::string listWindows() {
       kind = dynamic_cast<MainWindow*>(d) ? "main" : "html";
       const char* uri = d->view() ? webkit_web_view_get_uri(d->view()) : nullptr;
       extra = uri ? uri : "";
+    } else if (GTK_IS_FILE_CHOOSER(w)) {
+      kind = "file";
+      const bool save = gtk_file_chooser_get_action(GTK_FILE_CHOOSER(w)) == GTK_FILE_CHOOSER_ACTION_SAVE;
+      gchar* folder = gtk_file_chooser_get_current_folder(GTK_FILE_CHOOSER(w));
+      extra = std::string(save ? "save " : "open ") + (folder ? folder : "");
+      g_free(folder);
     } else if (GTK_IS_MESSAGE_DIALOG(w)) {
       kind = "message";
       gchar* text = nullptr;
@@ -235,6 +244,44 @@ void handleRequest(Client* client, const std::string& line) {
     g_list_free(all);
     return reply(client, "ok\n" + std::to_string(shown));
   }
+  if (command == "post-main") {
+    // A message to the main window as the run's threads post them: id, then both parameters.
+    unsigned long long message = 0, first = 0;
+    long long second = 0;
+    in >> message >> first >> second;
+    for (HtmlDialog* d : HtmlDialog::dialogs())
+      if (dynamic_cast<MainWindow*>(d) && d->handle() != 0)
+        postMessage(d->handle(), static_cast<std::uint32_t>(message), static_cast<WParam>(first),
+                    static_cast<LParam>(second));
+    return reply(client, "ok");
+  }
+  if (command == "ask-error") {
+    // As a worker asks: from a thread of its own, waiting for the main window's answer.
+    int code = 0;
+    in >> code;
+    MainWindow* main = nullptr;
+    for (HtmlDialog* d : HtmlDialog::dialogs())
+      if (auto* m = dynamic_cast<MainWindow*>(d)) main = m;
+    if (!main || main->handle() == 0) return reply(client, "error no main window");
+    const WindowHandle target = main->handle();
+    const CreatedThread thread = createThread(
+        [target, code] {
+          const LResult answer = sendMessage(target, engine::WM_TEST_ASK_ERROR, static_cast<WParam>(code), 0);
+          auto* said = new std::string("asked " + std::to_string(code) + " got " + std::to_string(answer));
+          g_idle_add(
+              [](gpointer data) -> gboolean {
+                auto* text = static_cast<std::string*>(data);
+                testJournal(*text);
+                delete text;
+                return G_SOURCE_REMOVE;
+              },
+              said);
+          return 0;
+        },
+        false);
+    if (thread.handle != 0) closeThreadHandle(thread.handle);
+    return reply(client, thread.handle != 0 ? "ok" : "error no thread");
+  }
   in >> id;
   GtkWindow* window = findWindow(id);
   if (!window) return reply(client, "error no window " + id);
@@ -244,6 +291,29 @@ void handleRequest(Client* client, const std::string& line) {
     in >> code;
     if (!GTK_IS_DIALOG(window)) return reply(client, "error not a dialog");
     gtk_dialog_response(GTK_DIALOG(window), code);
+    return reply(client, "ok");
+  }
+  if (command == "choose") {
+    // A file dialog: the file named, then its accept button.
+    const std::string path = rest();
+    if (!GTK_IS_FILE_CHOOSER(window) || !GTK_IS_DIALOG(window)) return reply(client, "error not a file dialog");
+    GtkFileChooser* chooser = GTK_FILE_CHOOSER(window);
+    if (gtk_file_chooser_get_action(chooser) == GTK_FILE_CHOOSER_ACTION_SAVE) {
+      const auto slash = path.rfind('/');
+      gtk_file_chooser_set_current_folder(chooser, path.substr(0, slash).c_str());
+      gtk_file_chooser_set_current_name(chooser, path.substr(slash + 1).c_str());
+    } else {
+      gtk_file_chooser_set_filename(chooser, path.c_str());
+    }
+    // The dialog reads its folder first; the accept comes once that has had time to happen.
+    g_timeout_add(
+        300,
+        [](gpointer data) -> gboolean {
+          if (GTK_IS_DIALOG(data)) gtk_dialog_response(GTK_DIALOG(data), GTK_RESPONSE_ACCEPT);
+          g_object_unref(data);
+          return G_SOURCE_REMOVE;
+        },
+        g_object_ref(window));
     return reply(client, "ok");
   }
   if (command == "screenshot") {

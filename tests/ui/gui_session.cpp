@@ -197,10 +197,12 @@ bool GuiSession::start(const std::vector<std::string>& arguments, const std::fil
     dup2(out, 1);
     dup2(out, 2);
     std::vector<char*> argv;
+    for (const auto& l : launcher_) argv.push_back(const_cast<char*>(l.c_str()));
     argv.push_back(const_cast<char*>(path.c_str()));
     for (const auto& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
-    execv(path.c_str(), argv.data());
+    // The launcher replaces itself with the program, which keeps this process's id.
+    execvp(argv[0], argv.data());
     _exit(127);
   }
   if (program_ < 0) return false;

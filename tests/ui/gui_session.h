@@ -44,6 +44,10 @@ class GuiSession {
   std::filesystem::path home() const { return temp_.path() / "home"; }
   std::filesystem::path folder() const { return temp_.path(); }
 
+  // What the program is started through, such as {"ip", "netns", "exec", NAME}: it then runs
+  // inside a test's namespace. Before start.
+  void setLauncher(std::vector<std::string> launcher) { launcher_ = std::move(launcher); }
+
   // Starts the program (the built one unless another path is given) and connects to it.
   bool start(const std::vector<std::string>& arguments, const std::filesystem::path& program = {});
   // One request; the answer's lines after "ok", or empty when it failed.
@@ -81,6 +85,7 @@ class GuiSession {
   pid_t program_ = -1;
   int socket_ = -1;
   std::optional<int> exitStatus_;
+  std::vector<std::string> launcher_;
 };
 
 }  // namespace qv::test
