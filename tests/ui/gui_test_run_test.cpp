@@ -601,6 +601,75 @@ TEST_F(GuiTestRun, EscapeDuringARunAgainstASilentHostEndsTheProgramAtOnceAndKeep
   EXPECT_EQ(names, (std::vector<std::string>{"Silent relay", "Second relay"}));
 }
 
+// The error dialog on a catalogue of the user's own: an error without solutions, a code that is
+// not there with no fall-back, and the keys and the close box.
+TEST(GuiErrorDialog, WithoutSolutionsItIsSmallerAndEveryWayOutButTheButtonsContinues) {
+  GuiSession session;
+  writeFile(session.home() / "errors.xml",
+            "<root><helpnosol>Nothing to suggest.</helpnosol><helphassol>Try these.</helphassol>"
+            "<solutionsprompt>Do this:</solutionsprompt>"
+            "<error code=\"25\" short=\"No &lt;i&gt;echo&lt;/i&gt;\"><description>None \"came\" back</description></error>"
+            "</root>");
+  ASSERT_TRUE(session.start({}));
+  auto main = session.waitForWindow([](const GuiWindow& w) { return w.kind == "main" && w.visible; });
+  ASSERT_TRUE(main);
+  const auto journalHas = [&](const std::string& line) {
+    return session.waitUntil([&] {
+      const auto j = session.journal();
+      return std::find(j.begin(), j.end(), line) != j.end();
+    });
+  };
+  const auto dialog = [&] {
+    return session.waitForWindow([](const GuiWindow& w) { return w.visible && w.title.starts_with("Quorvane: Error #"); });
+  };
+
+  // No entry for 42 and no code 0: the answer comes at once, and nothing was shown.
+  ASSERT_TRUE(session.request("ask-error 42"));
+  EXPECT_TRUE(journalHas("asked 42 got 127"));
+  EXPECT_EQ(session.windows().size(), 1u);
+
+  ASSERT_TRUE(session.request("ask-error 25"));
+  auto shown = dialog();
+  ASSERT_TRUE(shown);
+  EXPECT_EQ(shown->title, "Quorvane: Error #25");
+  EXPECT_EQ(shown->width, 415);
+  EXPECT_EQ(shown->height, 430);
+  EXPECT_TRUE(session.waitUntil([&] { return session.eval(shown->id, "errShort.innerHTML") == "No <i>echo</i>"; }));
+  EXPECT_EQ(session.eval(shown->id, "[errDetailed.textContent, btnsHelp.textContent, solsPrompt.innerHTML, "
+                                    "solution.innerHTML].join('|')"),
+            "None \"came\" back|Nothing to suggest.||");
+  // A detail that does not exist changes nothing; an end value of another type neither.
+  session.eval(shown->id, "window.external.ShowDetails(1); window.external.EndDialog('125'); 0");
+  usleep(300 * 1000);
+  EXPECT_EQ(session.eval(shown->id, "'[' + solution.innerHTML + ']'"), "[]");
+  ASSERT_TRUE(session.request("key " + shown->id + " Escape"));
+  EXPECT_TRUE(journalHas("asked 25 got 127"));
+
+  ASSERT_TRUE(session.request("ask-error 25"));
+  shown = dialog();
+  ASSERT_TRUE(shown);
+  ASSERT_TRUE(session.request("key " + shown->id + " Return"));
+  EXPECT_TRUE(session.waitUntil([&] {
+    const auto j = session.journal();
+    return std::count(j.begin(), j.end(), "asked 25 got 127") == 2;
+  }));
+
+  ASSERT_TRUE(session.request("ask-error 25"));
+  shown = dialog();
+  ASSERT_TRUE(shown);
+  ASSERT_TRUE(session.request("close " + shown->id));  // the close box's request
+  EXPECT_TRUE(session.waitUntil([&] {
+    const auto j = session.journal();
+    return std::count(j.begin(), j.end(), "asked 25 got 127") == 3;
+  }));
+
+  ASSERT_TRUE(session.request("ask-error 25"));
+  shown = dialog();
+  ASSERT_TRUE(shown);
+  session.eval(shown->id, "document.getElementById('btn_skipprov').click(); 0");
+  EXPECT_TRUE(journalHas("asked 25 got 126"));
+}
+
 // A report file as someone else may send it: its script, its handlers, its links and its
 // addresses outside the program do nothing.
 TEST(GuiReportDocument, AReportFileRunsNothingLoadsNothingFromOutsideAndGoesNowhere) {
