@@ -506,8 +506,10 @@ TEST_F(GuiTestRun, TheReportsOfARunAreSavedAndOpenedAgainInTheirOrder) {
   ASSERT_TRUE(pageIs("results.html"));
   ASSERT_TRUE(session.waitUntil([&] { return js("document.getElementById('TBResults').rows.length") == "3"; }));
 
+  // A file dialog once it shows its folder (it reads it after it has appeared).
   const auto fileDialog = [&](const std::string& action) {
-    return session.waitForWindow([&](const GuiWindow& w) { return w.kind == "file" && w.visible && w.extra.starts_with(action); });
+    return session.waitForWindow(
+        [&](const GuiWindow& w) { return w.kind == "file" && w.visible && w.extra == action + saved.string(); });
   };
   // A bare name gets the extension; the dialog starts in the data folder's "Saved Reports".
   click(main, "btn_saverep", 6, 66);
