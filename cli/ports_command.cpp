@@ -2,8 +2,10 @@
 
 #include "command_line.h"
 #include "commands.h"
+#include "overlap_option.h"
 #include "probe_listener.h"
 #include "probe_messages.h"
+#include "qv/platform/probe_mode.h"
 #include "qvapi.h"
 #include "target_address.h"
 
@@ -11,11 +13,13 @@ namespace qv::cli {
 namespace {
 
 constexpr const char* kUsage =
-    "Usage: quorvane-cli ports HOST PORT... [--timeout MS] [--json]\n"
-    "Tries a TCP connection to each PORT of HOST, one after another, and prints whether it is\n"
-    "open, closed (refused) or gives no answer. No data is sent.\n"
+    "Usage: quorvane-cli ports HOST PORT... [--timeout MS] [--overlap] [--json]\n"
+    "Tries a TCP connection to each PORT of HOST, one after another (all at once with\n"
+    "--overlap), and prints in their order whether each is open, closed (refused) or gives no\n"
+    "answer. No data is sent.\n"
     "\n"
     "  --timeout MS   how long one connection attempt may take (default 3000)\n"
+    QV_CLI_OVERLAP_HELP
     "  --json         print each message of the probe as one JSON object per line\n"
     "  --help         show this help\n";
 
@@ -31,7 +35,7 @@ const char* portState(std::uint32_t result) {
 }  // namespace
 
 int runPorts(const std::vector<std::string>& args) {
-  const ParsedArguments parsed = parseArguments(args, {{"--json", "--help"}, {"--timeout"}});
+  const ParsedArguments parsed = parseArguments(args, {{"--json", "--help", kOverlapFlag}, {"--timeout"}});
   if (auto status = helpOrUsageError(parsed, "ports", kUsage)) return *status;
   if (parsed.positional.size() < 2) return usageError("ports", "ports takes a HOST and at least one PORT");
   std::vector<int> ports;
@@ -47,6 +51,7 @@ int runPorts(const std::vector<std::string>& args) {
   ProbeListener listener;
   const auto address = resolveTarget(parsed.positional[0], listener);
   if (!address) return kExitFailed;
+  setThreadProbeMode(overlapChosen(parsed) ? ProbeMode::Overlapped : ProbeMode::OneAtATime);
   // The probe borrows the array: `ports` outlives the run, which ends before this returns.
   const int handle = QvDoPortsProbe(address->c_str(), static_cast<int>(*timeout), ports.data(),
                                     static_cast<int>(ports.size()), listener.window(), 0);

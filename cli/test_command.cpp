@@ -15,6 +15,7 @@
 #include "engine/test_worker.h"
 #include "error_prompt.h"
 #include "interrupt_watch.h"
+#include "overlap_option.h"
 #include "qv/platform/message_queue.h"
 #include "qv/platform/window.h"
 #include "reports/error_catalogue.h"
@@ -42,6 +43,9 @@ constexpr const char* kUsage =
     "  --on-error WHAT      when a test fails: ask (the default on a terminal), continue (the\n"
     "                       default otherwise), skip this provider, or restart the test once\n"
     "  --report FILE        write the reports of all tested providers to FILE (HTML)\n"
+    "  --overlap            trace and probe ports with several requests in flight at once: the\n"
+    "                       same results, sooner, where ports or hops stay silent (the setting\n"
+    "                       overlapProbes=1 in settings.ini does the same)\n"
     "  --json               print each provider's results as one JSON object per line\n"
     "  --help               show this help\n"
     "Exit status: 0 every tested provider can stream, 3 some cannot or were not tested to the end,\n"
@@ -73,7 +77,8 @@ enum class OnError { Ask, Continue, Skip, Restart };
 
 int runTest(const std::vector<std::string>& args) {
   const ParsedArguments parsed =
-      parseArguments(args, {{"--json", "--help", "--selected"}, {"--formats", "--bandwidth", "--on-error", "--report"}});
+      parseArguments(args, {{"--json", "--help", "--selected", kOverlapFlag},
+                            {"--formats", "--bandwidth", "--on-error", "--report"}});
   if (auto status = helpOrUsageError(parsed, "test", kUsage)) return *status;
   const bool selected = parsed.has("--selected");
   if (selected && !parsed.positional.empty()) return usageError("test", "--selected takes no HOST");
@@ -174,6 +179,7 @@ int runTest(const std::vector<std::string>& args) {
     return 0;
   });
   coordinator = std::make_unique<TestCoordinator>(window, display);
+  if (parsed.has(kOverlapFlag)) coordinator->overrideOverlappedProbes(true);
   interrupts = std::make_unique<InterruptWatch>(window, kCancelAllMessage);
   if (!interrupts->ok()) {
     std::cerr << "quorvane-cli: the tests could not be started\n";

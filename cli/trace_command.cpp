@@ -2,8 +2,10 @@
 
 #include "command_line.h"
 #include "commands.h"
+#include "overlap_option.h"
 #include "probe_listener.h"
 #include "probe_messages.h"
+#include "qv/platform/probe_mode.h"
 #include "qvapi.h"
 #include "target_address.h"
 
@@ -11,12 +13,13 @@ namespace qv::cli {
 namespace {
 
 constexpr const char* kUsage =
-    "Usage: quorvane-cli trace HOST [--probes N] [--timeout MS] [--max-hops N] [--json]\n"
+    "Usage: quorvane-cli trace HOST [--probes N] [--timeout MS] [--max-hops N] [--overlap] [--json]\n"
     "Traces the route to HOST hop by hop with ICMP echo requests of growing time-to-live.\n"
     "\n"
     "  --probes N     requests per hop (default 3)\n"
     "  --timeout MS   how long one request waits for its answer (default 1000)\n"
     "  --max-hops N   hops to try at most, 1 to 255 (default 30)\n"
+    QV_CLI_OVERLAP_HELP
     "  --json         print each message of the probe as one JSON object per line\n"
     "  --help         show this help\n";
 
@@ -24,7 +27,7 @@ constexpr const char* kUsage =
 
 int runTrace(const std::vector<std::string>& args) {
   const ParsedArguments parsed =
-      parseArguments(args, {{"--json", "--help"}, {"--probes", "--timeout", "--max-hops"}});
+      parseArguments(args, {{"--json", "--help", kOverlapFlag}, {"--probes", "--timeout", "--max-hops"}});
   if (auto status = helpOrUsageError(parsed, "trace", kUsage)) return *status;
   if (parsed.positional.size() != 1) return usageError("trace", "trace takes exactly one HOST");
   const auto probes = optionNumber(parsed, "--probes", 3, 1, 100);
@@ -38,6 +41,7 @@ int runTrace(const std::vector<std::string>& args) {
   ProbeListener listener;
   const auto address = resolveTarget(parsed.positional[0], listener);
   if (!address) return kExitFailed;
+  setThreadProbeMode(overlapChosen(parsed) ? ProbeMode::Overlapped : ProbeMode::OneAtATime);
   const int handle = QvDoTracert(address->c_str(), static_cast<int>(*probes), static_cast<int>(*timeout),
                                  static_cast<int>(*maxHops), listener.window(), 0);
   if (handle == 0) {

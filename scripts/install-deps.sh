@@ -11,6 +11,11 @@ packages=(
   libgtk-3-dev libwebkit2gtk-4.1-dev             # the desktop program (its images are drawn with cairo)
   fonts-dejavu-core                              # the face the images are drawn in
   xvfb xauth xdotool                             # the desktop program's tests, on a display of their own
+  openbox wmctrl x11-utils                       # ... under a window manager, asked to resize (xprop)
+  adwaita-icon-theme                             # the message boxes' icons
+  shared-mime-info desktop-file-utils            # the report files' type and the desktop file, installed
+  xdg-utils libfile-mimeinfo-perl                # ... and looked up as a file manager would (xdg-mime)
+  dbus at-spi2-core gir1.2-atspi-2.0 python3-gi  # the accessibility tree, read as a screen reader would
 )
 as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
 as_root apt-get update

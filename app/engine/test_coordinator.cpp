@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <deque>
 
+#include "engine/probe_mode_setting.h"
 #include "engine/test_messages.h"
 #include "engine/test_worker.h"
 #include "qv/platform/message_queue.h"
@@ -273,6 +274,7 @@ bool TestCoordinator::beginRun(catalogue::ProviderCatalogue& catalogue, const Pr
         return relay(fresh, id, first, second);
       });
   fresh.results = std::make_unique<TestRun>(fresh.relay, notifyWindow_);
+  fresh.results->overlappedProbes = overlapOverride_.value_or(overlappedProbesSetting());
   current_ = std::move(run);
   bool made = fresh.relay != 0;
   std::vector<WorkerEntry> initial;

@@ -45,6 +45,9 @@ class TestCoordinator {
   // once every thread of earlier runs has ended, and nothing of an earlier run reaches the
   // notify window any more.
   bool beginRun(catalogue::ProviderCatalogue& catalogue, const catalogue::Provider* singleHost);
+  // Runs begun from now on probe overlapped, or not, whatever the setting says (which each run
+  // reads when it begins otherwise).
+  void overrideOverlappedProbes(bool overlapped) { overlapOverride_ = overlapped; }
 
   // A further address of a tested host (WM_TEST_EXTRA_ADDRESS): a row, a record and a worker.
   // The coordinator takes these messages itself; they no longer reach the notify window. After
@@ -82,6 +85,7 @@ class TestCoordinator {
   catalogue::ProviderCatalogue* catalogue_ = nullptr;
   catalogue::Provider singleHost_;
   bool singleHostMode_ = false;
+  std::optional<bool> overlapOverride_;
 
   mutable std::recursive_mutex workerLock_;  // guards the worker entries; the coordinator thread takes it too
   std::unique_ptr<Run> current_;

@@ -40,6 +40,9 @@ class TestRun {
 
   // The guid of the worker being started; each worker reads its own here first.
   std::int32_t currentGuid = 0;
+  // Whether the workers' route traces and port probes keep several requests in flight; set
+  // before the first worker starts.
+  bool overlappedProbes = false;
 
   // Further addresses that a worker has posted and the front end's thread has not yet taken
   // in; the run cannot end before each of them has a worker or has been dropped.

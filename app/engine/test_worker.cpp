@@ -15,6 +15,7 @@
 #include "engine/test_messages.h"
 #include "engine/test_run.h"
 #include "qv/platform/message_queue.h"
+#include "qv/platform/probe_mode.h"
 #include "qvapi.h"
 
 namespace qv::engine {
@@ -281,6 +282,8 @@ int runTestWorker(WorkerEntry* entry) {
     peekMessage(first, true);
     return kWorkerCancelled;
   }
+  // The probe library takes the mode from the thread that starts a probe: this one.
+  setThreadProbeMode(run.overlappedProbes ? ProbeMode::Overlapped : ProbeMode::OneAtATime);
   return TestWorker(run, *job).run();
 }
 

@@ -32,6 +32,21 @@ function SetImage(id, name) {
   document.getElementById(id).src = name;
 }
 
+// The name as it fits `width` pixels in the page's text style: cut by one character at a time,
+// with ".." after it, while it is wider. Measured in the page's hidden element SizeSpan.
+function CutName(name, width) {
+  var span = document.getElementById('SizeSpan');
+  var text = String(name);
+  span.textContent = text;
+  if (span.offsetWidth <= width) return text;
+  while (text.length > 0) {
+    text = text.substring(0, text.length - 1);
+    span.textContent = text + '..';
+    if (span.offsetWidth <= width) break;
+  }
+  return text + '..';
+}
+
 // Image buttons: an element with data-img="btn_x" shows btn_x.gif, btn_x_over.gif under the
 // pointer and btn_x_press.gif while pressed; its click fires on release over it, as any button's.
 function ButtonImage(button, look) {
@@ -109,4 +124,48 @@ function CheckFormValid(name, dns, blist, bwidth, chqt, chqt2, chrm, chrm2, chwm
     });
   }
   return [nameField, dnsField, addressField, boxes, checks, bandwidthField].join(',') + '|';
+}
+
+// The error dialog's answers swap their pictures as the other image buttons do.
+function ButtonOver1(button) { ButtonOver(button); }
+function ButtonPress1(button) { ButtonPress(button); }
+function ButtonRelease1(button) { ButtonRelease(button); }
+function ButtonLeave1(button) { ButtonLeave(button); }
+
+// On a screen of scale 2 each of the program's images is shown from its NAME@2x bitmap at its
+// scale-1 size, so that it stays sharp and the page keeps its layout: images through srcset,
+// image buttons (which have none) sized first from their scale-1 image.
+function SharpImage(el) {
+  var src = el.getAttribute('src');
+  if (!src || !/^[A-Za-z0-9_.-]+\.(gif|png)$/.test(src)) return;
+  var sharp = src.replace(/\.(gif|png)$/, '@2x.$1');
+  if (el.tagName === 'IMG') {
+    el.setAttribute('srcset', sharp + ' 2x');
+    return;
+  }
+  var plain = new Image();
+  plain.onload = function () {
+    if (el.getAttribute('src') !== src) return;
+    el.style.width = plain.naturalWidth + 'px';
+    el.style.height = plain.naturalHeight + 'px';
+    el.setAttribute('src', sharp);
+  };
+  plain.src = src;
+}
+
+if (window.devicePixelRatio >= 2) {
+  // Every image the page has, and every one the program or the page adds or changes later.
+  new MutationObserver(function (changes) {
+    changes.forEach(function (change) {
+      if (change.type === 'attributes') {
+        SharpImage(change.target);
+        return;
+      }
+      change.addedNodes.forEach(function (node) {
+        if (node.nodeType !== 1) return;
+        if (node.matches('img, input[type=image]')) SharpImage(node);
+        node.querySelectorAll('img, input[type=image]').forEach(SharpImage);
+      });
+    });
+  }).observe(document.documentElement, {subtree: true, childList: true, attributes: true, attributeFilter: ['src']});
 }

@@ -18,6 +18,7 @@
         <title>Quorvane Report</title>
         <style>
           body { background: #A5BCD9 url(bg_blue.gif); margin: 16px; }
+          body { background-image: image-set(url(bg_blue.gif) 1x, url(bg_blue@2x.gif) 2x); }
           h1 { font: bold 20px "Palatino Linotype", serif; text-align: center; margin: 0; }
           p.address { font: 12px Tahoma, Verdana, Helvetica, sans-serif; text-align: center; margin: 4px 0 0 0; }
           h2 { font: bold 13px Tahoma, Verdana, Helvetica, sans-serif; margin: 0 0 4px 0; }
@@ -29,6 +30,9 @@
             text-align: left;
             background: url(bg_table_l.gif) left top repeat-y, url(bg_table_r.gif) right top repeat-y,
                         url(bg_table_c.gif);
+            background-image: image-set(url(bg_table_l.gif) 1x, url(bg_table_l@2x.gif) 2x),
+                              image-set(url(bg_table_r.gif) 1x, url(bg_table_r@2x.gif) 2x),
+                              image-set(url(bg_table_c.gif) 1x, url(bg_table_c@2x.gif) 2x);
           }
           th { font-weight: bold; }
           div.gap { line-height: 0; }

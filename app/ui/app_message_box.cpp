@@ -35,6 +35,18 @@ int AppMessageBox(GtkWindow* owner, const std::string& text, std::uint32_t style
   GtkWidget* box = gtk_message_dialog_new(owner, GTK_DIALOG_MODAL, messageType(look.icon), GTK_BUTTONS_NONE, "%s",
                                           text.c_str());
   gtk_window_set_title(GTK_WINDOW(box), kProductCaption);
+  // A box of fixed size: neither resized nor maximised by the window manager.
+  gtk_window_set_resizable(GTK_WINDOW(box), FALSE);
+  // GTK draws no image for the message type by itself: the style's icon comes from the theme.
+  const char* icon = messageIconName(look.icon);
+  if (*icon) {
+    GtkWidget* image = gtk_image_new_from_icon_name(icon, GTK_ICON_SIZE_DIALOG);
+    gtk_widget_set_valign(image, GTK_ALIGN_START);
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    gtk_message_dialog_set_image(GTK_MESSAGE_DIALOG(box), image);
+    G_GNUC_END_IGNORE_DEPRECATIONS
+    gtk_widget_show(image);
+  }
   for (int code : look.buttons) gtk_dialog_add_button(GTK_DIALOG(box), buttonLabel(code), code);
   gtk_dialog_set_default_response(GTK_DIALOG(box), look.buttons.front());
   if (!owner) gtk_window_set_position(GTK_WINDOW(box), GTK_WIN_POS_CENTER);

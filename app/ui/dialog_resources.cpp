@@ -8,6 +8,7 @@ std::optional<DialogTemplate> dialogTemplate(int id) {
     case kEditProviderTemplate: return DialogTemplate{365, 140, "Edit Provider"};
     case kAddProviderTemplate: return DialogTemplate{365, 140, "Quorvane: Add new provider"};
     case kReportViewTemplate: return DialogTemplate{655, 592, "Quorvane - Report View"};
+    case kErrorTemplate: return DialogTemplate{415, 430, "Quorvane: Error"};
     default: return std::nullopt;
   }
 }
@@ -21,6 +22,7 @@ std::string pageName(int id) {
     case kEditProviderPage: return "edit_provider.html";
     case kProvidersTableFragment: return "providers_table.html";
     case kBlankPage: return "blank.html";
+    case kErrorPage: return "error.html";
     default: return {};
   }
 }

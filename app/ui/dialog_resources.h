@@ -10,6 +10,7 @@ inline constexpr int kMainTemplate = 102;
 inline constexpr int kEditProviderTemplate = 108;
 inline constexpr int kAddProviderTemplate = 133;
 inline constexpr int kReportViewTemplate = 134;
+inline constexpr int kErrorTemplate = 135;
 
 inline constexpr int kAddProviderPage = 103;
 inline constexpr int kMainPage = 104;
@@ -17,6 +18,7 @@ inline constexpr int kProgressPage = 105;
 inline constexpr int kResultsPage = 106;
 inline constexpr int kEditProviderPage = 109;
 inline constexpr int kBlankPage = 110;
+inline constexpr int kErrorPage = 508;
 // Not a page of its own: the providers table that the main page's script installs.
 inline constexpr int kProvidersTableFragment = 502;
 

@@ -12,6 +12,7 @@
 #include "resource_address.h"
 #include "test_hooks.h"
 #include "web_engine.h"
+#include "window_fit.h"
 
 namespace qv::ui {
 namespace {
@@ -50,6 +51,21 @@ unsigned arrayLength(JSCValue* array) {
   return n;
 }
 
+// The work area of the owner's monitor, or of the primary one; empty when none is known.
+Rect workAreaFor(GtkWindow* owner) {
+  GdkDisplay* display = gdk_display_get_default();
+  if (!display) return {};
+  GdkMonitor* monitor = nullptr;
+  if (owner && gtk_widget_get_window(GTK_WIDGET(owner)))
+    monitor = gdk_display_get_monitor_at_window(display, gtk_widget_get_window(GTK_WIDGET(owner)));
+  if (!monitor) monitor = gdk_display_get_primary_monitor(display);
+  if (!monitor) monitor = gdk_display_get_monitor(display, 0);
+  if (!monitor) return {};
+  GdkRectangle area{};
+  gdk_monitor_get_workarea(monitor, &area);
+  return {area.x, area.y, area.x + area.width, area.y + area.height};
+}
+
 std::string describe(const std::vector<ScriptValue>& arguments) {
   std::string text;
   for (const auto& a : arguments) {
@@ -85,13 +101,27 @@ int HtmlDialog::runModal() {
   const auto layout = dialogTemplate(template_);
   if (!layout) return -1;
   ended_ = false;
+  firstPageLoaded_ = false;
   result_ = -1;
 
   window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
   g_object_ref_sink(window_);
   gtk_window_set_decorated(window_, FALSE);
   gtk_window_set_title(window_, title_.c_str());
-  gtk_window_set_default_size(window_, layout->width, layout->height);
+  // Every dialog keeps its template's size: the window manager may neither resize nor maximise
+  // it. Only a work area too small for it cuts it, and then its page scrolls.
+  // (The least and the largest size the same, rather than GTK's not-resizable, which would size
+  // the window by the page's natural size.)
+  const int designWidth = designSize_ ? designSize_->first : layout->width;
+  const int designHeight = designSize_ ? designSize_->second : layout->height;
+  design_ = {designWidth, designHeight, false};
+  fit_ = fitWindow(designWidth, designHeight, workAreaFor(owner_));
+  GdkGeometry fixed{};
+  fixed.min_width = fixed.max_width = fit_.width;
+  fixed.min_height = fixed.max_height = fit_.height;
+  gtk_window_set_geometry_hints(window_, nullptr, &fixed, GdkWindowHints(GDK_HINT_MIN_SIZE | GDK_HINT_MAX_SIZE));
+  g_object_set_data(G_OBJECT(window_), "qv-fixed-size", GINT_TO_POINTER(1));
+  gtk_window_set_default_size(window_, fit_.width, fit_.height);
   gtk_window_set_position(window_, GTK_WIN_POS_CENTER);
   gtk_widget_set_app_paintable(GTK_WIDGET(window_), TRUE);
   if (owner_) {
@@ -114,6 +144,8 @@ int HtmlDialog::runModal() {
   cancellable_ = g_cancellable_new();
   running_ = true;
   initDialog();
+  // What a dialog's own steps asked for does not change the size it was fitted to.
+  gtk_window_resize(window_, fit_.width, fit_.height);
 
   if (!ended_) {
     loop_ = g_main_loop_new(nullptr, FALSE);
@@ -130,14 +162,21 @@ int HtmlDialog::runModal() {
   pageMessages_.clear();
   if (content_) {
     g_signal_handlers_disconnect_by_data(content_, this);
-    webkit_user_content_manager_unregister_script_message_handler(content_, kChannel);
+    if (!documentOnly_) webkit_user_content_manager_unregister_script_message_handler(content_, kChannel);
   }
   if (view_) g_signal_handlers_disconnect_by_data(view_, this);
   g_signal_handlers_disconnect_by_data(window_, this);
-  if (owner_) gtk_window_present(owner_);
+  // The window under this one comes forward: the dialog that was open before it (two error
+  // questions at once), else the owner.
+  GtkWindow* under = owner_;
+  for (HtmlDialog* d : liveDialogs())
+    if (d != this && d->running_ && d->window_ && d->window_ != owner_ && gtk_window_get_modal(d->window_)) under = d->window_;
+  if (under) gtk_window_present(under);
   gtk_widget_destroy(GTK_WIDGET(window_));
   g_clear_object(&window_);
   view_ = nullptr;
+  layout_ = nullptr;
+  closeWidget_ = minimizeWidget_ = nullptr;
   content_ = nullptr;
   destroyWindow(handle_);
   handle_ = 0;
@@ -159,23 +198,31 @@ void HtmlDialog::initDialog() {
 void HtmlDialog::createView() {
   prepareWebEngine();
   content_ = webkit_user_content_manager_new();
-  // window.external hands each call to the program, in order with the page's commands.
-  const std::string external = resourceText("external.js");
-  WebKitUserScript* script =
-      webkit_user_script_new(external.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-  webkit_user_content_manager_add_script(content_, script);
-  webkit_user_script_unref(script);
-  const std::string css = hostStyleSheet(hostFlags(kHostDefaults));
+  if (!documentOnly_) {
+    // window.external hands each call to the program, in order with the page's commands.
+    const std::string external = resourceText("external.js");
+    WebKitUserScript* script =
+        webkit_user_script_new(external.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(content_, script);
+    webkit_user_script_unref(script);
+  }
+  const FrameMetrics m = frameMetrics();
+  std::uint32_t flags = hostFlags(kHostDefaults);
+  if (fit_.cut) flags &= ~kHostNoScrollBars;
+  std::string css = hostStyleSheet(flags);
+  if (fit_.cut) css += scrolledPageStyle(design_.width - m.left - m.right, design_.height - m.top - m.bottom);
   if (!css.empty()) {
     WebKitUserStyleSheet* sheet = webkit_user_style_sheet_new(css.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                                               WEBKIT_USER_STYLE_LEVEL_USER, nullptr, nullptr);
     webkit_user_content_manager_add_style_sheet(content_, sheet);
     webkit_user_style_sheet_unref(sheet);
   }
-  g_signal_connect(content_, (std::string("script-message-received::") + kChannel).c_str(),
-                   G_CALLBACK(onScriptMessage), this);
-  webkit_user_content_manager_register_script_message_handler(content_, kChannel);
+  if (!documentOnly_) {
+    g_signal_connect(content_, (std::string("script-message-received::") + kChannel).c_str(),
+                     G_CALLBACK(onScriptMessage), this);
+    webkit_user_content_manager_register_script_message_handler(content_, kChannel);
+  }
 
   view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", content_, nullptr));
   g_object_unref(content_);  // the view keeps it
@@ -184,6 +231,11 @@ void HtmlDialog::createView() {
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
   webkit_settings_set_enable_page_cache(settings, FALSE);
   webkit_settings_set_auto_load_images(settings, TRUE);
+  if (documentOnly_) {
+    // Script elements and handler attributes are taken out while the document is parsed; the
+    // program's own script calls (the one write of the text) still run.
+    webkit_settings_set_enable_javascript_markup(settings, FALSE);
+  }
 
   g_signal_connect(view_, "decide-policy", G_CALLBACK(onDecidePolicy), this);
   g_signal_connect(view_, "load-changed", G_CALLBACK(onLoadChanged), this);
@@ -191,17 +243,90 @@ void HtmlDialog::createView() {
   g_signal_connect(view_, "print", G_CALLBACK(onPrint), this);
   g_signal_connect(view_, "permission-request", G_CALLBACK(onPermission), this);
 
-  const FrameMetrics m = frameMetrics();
+  // The page inside the frame, the size of both fixed: they make the window's size.
   GtkWidget* widget = GTK_WIDGET(view_);
-  gtk_widget_set_margin_start(widget, m.left);
-  gtk_widget_set_margin_top(widget, m.top);
-  gtk_widget_set_margin_end(widget, m.right);
-  gtk_widget_set_margin_bottom(widget, m.bottom);
-  gtk_container_add(GTK_CONTAINER(window_), widget);
+  layout_ = gtk_fixed_new();
+  gtk_widget_set_size_request(layout_, fit_.width, fit_.height);
+  gtk_widget_set_size_request(widget, std::max(1, fit_.width - m.left - m.right),
+                              std::max(1, fit_.height - m.top - m.bottom));
+  gtk_fixed_put(GTK_FIXED(layout_), widget, m.left, m.top);
+  gtk_container_add(GTK_CONTAINER(window_), layout_);
+  gtk_widget_show(layout_);
+  addFrameButtons();
   // Files dropped on the page must not make it navigate.
   gtk_drag_dest_unset(widget);
   gtk_widget_show(widget);
   gtk_widget_grab_focus(widget);
+}
+
+void HtmlDialog::addFrameButtons() {
+  if (auto where = closeButtonRect()) closeWidget_ = addFrameButton(*where, "Close", onCloseClicked);
+  if (auto where = minimizeButtonRect()) minimizeWidget_ = addFrameButton(*where, "Minimize", onMinimizeClicked);
+}
+
+GtkWidget* HtmlDialog::addFrameButton(const Rect& where, const char* name, void (*clicked)(GtkButton*, gpointer)) {
+  GtkWidget* button = gtk_button_new();
+  gtk_widget_set_can_focus(button, TRUE);
+  gtk_widget_set_tooltip_text(button, name);
+  atk_object_set_name(gtk_widget_get_accessible(button), name);
+  // Exactly the painted button's size: the theme's padding and least sizes would make it larger.
+  static GtkCssProvider* css = [] {
+    GtkCssProvider* provider = gtk_css_provider_new();
+    gtk_css_provider_load_from_data(
+        provider, "button { min-width: 0; min-height: 0; padding: 0; margin: 0; border: none; }", -1, nullptr);
+    return provider;
+  }();
+  gtk_style_context_add_provider(gtk_widget_get_style_context(button), GTK_STYLE_PROVIDER(css),
+                                 GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  gtk_widget_set_size_request(button, where.width(), where.height());
+  // The frame paints the button's images and its focus; the widget itself draws nothing.
+  g_signal_connect(button, "draw", G_CALLBACK(+[](GtkWidget*, cairo_t*, gpointer) -> gboolean { return TRUE; }),
+                   nullptr);
+  // The pointer's presses and moves reach the frame, which keeps its own rules for them.
+  g_signal_connect_after(button, "realize", G_CALLBACK(+[](GtkWidget* widget, gpointer) {
+                           if (GdkWindow* input = gtk_button_get_event_window(GTK_BUTTON(widget)))
+                             gdk_window_set_pass_through(input, TRUE);
+                         }),
+                         nullptr);
+  auto redraw = +[](GtkWidget*, GdkEvent*, gpointer self) -> gboolean {
+    static_cast<HtmlDialog*>(self)->queueFrameDraw();
+    return FALSE;
+  };
+  g_signal_connect(button, "focus-in-event", G_CALLBACK(redraw), this);
+  g_signal_connect(button, "focus-out-event", G_CALLBACK(redraw), this);
+  g_signal_connect(button, "clicked", G_CALLBACK(clicked), this);
+  gtk_fixed_put(GTK_FIXED(layout_), button, where.left, where.top);
+  gtk_widget_show(button);
+  return button;
+}
+
+void HtmlDialog::onCloseClicked(GtkButton*, gpointer data) {
+  testJournal("frame close");
+  static_cast<HtmlDialog*>(data)->onClose();
+}
+
+void HtmlDialog::onMinimizeClicked(GtkButton*, gpointer data) { static_cast<HtmlDialog*>(data)->minimize(); }
+
+void HtmlDialog::minimize() {
+  testJournal("frame minimize");
+  gtk_window_iconify(window_);
+}
+
+// A dotted line around the frame button that has the keyboard's focus.
+void HtmlDialog::paintFocus(cairo_t* cr) {
+  for (GtkWidget* button : {closeWidget_, minimizeWidget_}) {
+    if (!button || !gtk_widget_has_focus(button)) continue;
+    GtkAllocation a;
+    gtk_widget_get_allocation(button, &a);
+    cairo_save(cr);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_set_line_width(cr, 1);
+    const double dash[] = {1, 1};
+    cairo_set_dash(cr, dash, 2, 0);
+    cairo_rectangle(cr, a.x - 1.5, a.y - 1.5, a.width + 3, a.height + 3);
+    cairo_stroke(cr);
+    cairo_restore(cr);
+  }
 }
 
 void HtmlDialog::loadPage(int page) {
@@ -227,6 +352,8 @@ int HtmlDialog::width() const {
   gtk_window_get_size(window_, &w, &h);
   return w;
 }
+
+int HtmlDialog::scale() const { return window_ ? gtk_widget_get_scale_factor(GTK_WIDGET(window_)) : 1; }
 
 int HtmlDialog::height() const {
   int w = 0, h = 0;
@@ -371,6 +498,16 @@ gboolean HtmlDialog::onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decisi
       webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
   const char* address = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
   const std::string target = address ? address : "";
+  if (self->documentOnly_) {
+    // Only the program's blank page loads, once; a document's links and refreshes go nowhere.
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && !self->firstPageLoaded_ && isOwnAddress(target) &&
+        !parseCommandAddress(target))
+      webkit_policy_decision_use(decision);
+    else
+      webkit_policy_decision_ignore(decision);
+    if (self->firstPageLoaded_) testJournal("navigation refused " + target);
+    return TRUE;
+  }
   // A link to a command address: the command, never a navigation.
   if (auto command = parseCommandAddress(target)) {
     webkit_policy_decision_ignore(decision);
@@ -390,6 +527,7 @@ void HtmlDialog::onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer d
 }
 
 void HtmlDialog::documentComplete() {
+  firstPageLoaded_ = true;
   if (pendingHtml_) {
     writePendingHtml();
     return;
@@ -400,8 +538,12 @@ void HtmlDialog::documentComplete() {
 void HtmlDialog::writePendingHtml() {
   if (writingHtml_) return;
   writingHtml_ = true;
-  const std::string script =
-      "document.open(); document.write(" + scriptString(*pendingHtml_) + "); document.close();";
+  std::string script = "document.open(); document.write(" + scriptString(*pendingHtml_) + "); document.close();";
+  // A refused navigation still lets the engine open a connection ahead to where a clicked link
+  // leads: in a document, clicks and submits never become navigations at all.
+  if (documentOnly_)
+    script += "['click', 'auxclick', 'submit'].forEach(function (kind) {"
+              " document.addEventListener(kind, function (e) { e.preventDefault(); }, true); });";
   webkit_web_view_evaluate_javascript(
       view_, script.c_str(), -1, nullptr, nullptr, cancellable_,
       [](GObject* view, GAsyncResult* result, gpointer data) {
@@ -446,6 +588,16 @@ void HtmlDialog::printPage() {
 gboolean HtmlDialog::onKeyPress(GtkWidget*, GdkEventKey* event, gpointer data) {
   auto* self = static_cast<HtmlDialog*>(data);
   const bool control = (event->state & GDK_CONTROL_MASK) != 0;
+  const bool super = (event->state & (GDK_SUPER_MASK | GDK_MOD4_MASK)) != 0;
+  if (self->minimizeWidget_ && isMinimizeKey(event->keyval, super)) {
+    self->minimize();
+    return TRUE;
+  }
+  // A frame button with the focus takes Space and Enter itself.
+  GtkWidget* focus = gtk_window_get_focus(self->window_);
+  if (focus && (focus == self->closeWidget_ || focus == self->minimizeWidget_) &&
+      filterKey(event->keyval, control, self->allowPrint_) == KeyAction::Enter)
+    return FALSE;
   switch (filterKey(event->keyval, control, self->allowPrint_)) {
     case KeyAction::Default: return FALSE;
     case KeyAction::Discard: break;
@@ -461,18 +613,20 @@ gboolean HtmlDialog::onKeyPress(GtkWidget*, GdkEventKey* event, gpointer data) {
 
 void HtmlDialog::paintEdges(cairo_t* cr) {
   const FrameMetrics m = frameMetrics();
-  const int w = width(), h = height();
-  paintPiece(cr, frameImage("frame_left.png"), {0, m.top, m.left, h - m.bottom});
-  paintPiece(cr, frameImage("frame_right.png"), {w - m.right, m.top, w, h - m.bottom});
-  paintPiece(cr, frameImage("frame_bottom.png"), {m.left, h - m.bottom, w - m.right, h});
-  paintPiece(cr, frameImage("frame_bottom_left.png"), {0, h - m.bottom, m.left, h});
-  paintPiece(cr, frameImage("frame_bottom_right.png"), {w - m.right, h - m.bottom, w, h});
+  const int w = width(), h = height(), s = scale();
+  paintPiece(cr, frameBitmap("frame_left.png", s), {0, m.top, m.left, h - m.bottom});
+  paintPiece(cr, frameBitmap("frame_right.png", s), {w - m.right, m.top, w, h - m.bottom});
+  paintPiece(cr, frameBitmap("frame_bottom.png", s), {m.left, h - m.bottom, w - m.right, h});
+  paintPiece(cr, frameBitmap("frame_bottom_left.png", s), {0, h - m.bottom, m.left, h});
+  paintPiece(cr, frameBitmap("frame_bottom_right.png", s), {w - m.right, h - m.bottom, w, h});
 }
 
 void HtmlDialog::paintFrame(cairo_t* cr) { paintEdges(cr); }
 
 gboolean HtmlDialog::onDraw(GtkWidget*, cairo_t* cr, gpointer data) {
-  static_cast<HtmlDialog*>(data)->paintFrame(cr);
+  auto* self = static_cast<HtmlDialog*>(data);
+  self->paintFrame(cr);
+  self->paintFocus(cr);
   return FALSE;
 }
 
@@ -511,8 +665,7 @@ gboolean HtmlDialog::onButtonRelease(GtkWidget*, GdkEventButton* event, gpointer
     testJournal("frame close");
     self->onClose();
   } else if (action == FrameAction::Minimize) {
-    testJournal("frame minimize");
-    gtk_window_iconify(self->window_);
+    self->minimize();
   }
   return hit == FrameHit::Page ? FALSE : TRUE;
 }

@@ -12,6 +12,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "frame_geometry.h"
 #include "qv/platform/types.h"
 #include "script_bridge.h"
+#include "window_fit.h"
 
 namespace qv::ui {
 
@@ -27,6 +29,7 @@ inline constexpr std::uint32_t WM_SHOWPAGE = WM_USER + 300;
 
 inline constexpr int kDialogCancel = 2;
 
+// A dialog's window has its template's size, fixed.
 class HtmlDialog {
  public:
   // page: the page resource shown first, 0 for none.
@@ -93,11 +96,21 @@ class HtmlDialog {
   bool isVisible() const;
   int width() const;
   int height() const;
+  // The window's device scale: 2 where every logical pixel is 2 x 2 on the screen.
+  int scale() const;
   // The base's five edge pieces.
   void paintEdges(cairo_t* cr);
 
+  // A size other than the template's, for a dialog whose size depends on what it shows. Before
+  // runModal.
+  void setDesignSize(int width, int height) { designSize_ = std::make_pair(width, height); }
+
   bool allowPrint_ = false;
   bool allowNavigation_ = false;
+  // The dialog shows a document, not one of the program's pages: the page gets no bridge to the
+  // program, the engine drops every script in what is written into it, and nothing in it may
+  // navigate once the first page has loaded.
+  bool documentOnly_ = false;
   FrameButtons buttons_{false, false};
 
  private:
@@ -111,6 +124,12 @@ class HtmlDialog {
   using PageMessage = std::variant<PageCommand, ExternalCall, AfterScript>;
 
   void createView();
+  // The frame's close and minimize buttons as widgets over their painted images: focusable, with
+  // accessible names, activated by Space and Enter; the pointer passes through them to the frame.
+  void addFrameButtons();
+  GtkWidget* addFrameButton(const Rect& where, const char* name, void (*clicked)(GtkButton*, gpointer));
+  void paintFocus(cairo_t* cr);
+  void minimize();
   void receive(PageMessage message);
   void handle(PageMessage& message);
   void documentComplete();
@@ -134,6 +153,8 @@ class HtmlDialog {
   static gboolean onMotion(GtkWidget*, GdkEventMotion*, gpointer self);
   static gboolean onLeave(GtkWidget*, GdkEventCrossing*, gpointer self);
   static gboolean onDelete(GtkWidget*, GdkEvent*, gpointer self);
+  static void onCloseClicked(GtkButton*, gpointer self);
+  static void onMinimizeClicked(GtkButton*, gpointer self);
 
   int template_;
   int page_;
@@ -141,9 +162,16 @@ class HtmlDialog {
   std::string title_;
   std::optional<std::string> pendingHtml_;
   bool writingHtml_ = false;
+  bool firstPageLoaded_ = false;
 
   GtkWindow* window_ = nullptr;
+  GtkWidget* layout_ = nullptr;  // the window's one child: the page and the frame's buttons
   WebKitWebView* view_ = nullptr;
+  GtkWidget* closeWidget_ = nullptr;
+  GtkWidget* minimizeWidget_ = nullptr;
+  std::optional<std::pair<int, int>> designSize_;
+  WindowFit design_;  // the template's size
+  WindowFit fit_;     // the size on this screen
   WebKitUserContentManager* content_ = nullptr;
   GCancellable* cancellable_ = nullptr;  // cancelled when the window goes, for the view's callbacks
   WindowHandle handle_ = 0;

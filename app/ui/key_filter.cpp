@@ -29,6 +29,8 @@ KeyAction filterKey(unsigned keyval, bool control, bool allowPrint) {
   return KeyAction::Default;
 }
 
+bool isMinimizeKey(unsigned keyval, bool super) { return super && (keyval == GDK_KEY_h || keyval == GDK_KEY_H); }
+
 bool isSystemMenuKey(unsigned keyval) { return keyval == GDK_KEY_F10; }
 
 }  // namespace qv::ui

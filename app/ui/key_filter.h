@@ -15,6 +15,9 @@ enum class KeyAction {
 // unless the dialog allows printing.
 KeyAction filterKey(unsigned keyval, bool control, bool allowPrint);
 
+// Super+H minimises a window that has a minimize button, as the desktop's own key does.
+bool isMinimizeKey(unsigned keyval, bool super);
+
 // F10 is taken out before any window sees it, so that it never opens a menu of the window.
 bool isSystemMenuKey(unsigned keyval);
 

@@ -21,13 +21,13 @@ constexpr int kHeaderWidth = 762;
 constexpr int kMainHeight = 563;
 constexpr const char* kNoProvidersSelected = "Cannot start tests. No providers selected.";
 
-GdkPixbuf* buttonImage(bool close, ButtonLook look) {
+cairo_surface_t* buttonImage(bool close, ButtonLook look, int scale) {
   switch (look) {
-    case ButtonLook::Hot: return frameImage(close ? "main_close_hot.png" : "minimize_hot.png");
-    case ButtonLook::Pressed: return frameImage(close ? "main_close_pressed.png" : "minimize_pressed.png");
+    case ButtonLook::Hot: return frameBitmap(close ? "main_close_hot.png" : "minimize_hot.png", scale);
+    case ButtonLook::Pressed: return frameBitmap(close ? "main_close_pressed.png" : "minimize_pressed.png", scale);
     case ButtonLook::Normal: break;
   }
-  return frameImage(close ? "main_close.png" : "minimize.png");
+  return frameBitmap(close ? "main_close.png" : "minimize.png", scale);
 }
 
 }  // namespace
@@ -39,7 +39,7 @@ MainWindow::MainWindow(std::filesystem::path catalogueFile)
 }
 
 MainWindow::~MainWindow() {
-  // The test run's worker records and results store are freed here once test runs exist.
+  releaseTestRun();
   if (updateThread_.handle != 0) closeThreadHandle(updateThread_.handle);
   QvCleanup();
 }
@@ -63,11 +63,11 @@ void MainWindow::paintFrame(cairo_t* cr) {
   cairo_save(cr);
   cairo_rectangle(cr, 0, 0, w, kMainMetrics.top);
   cairo_clip(cr);
-  paintImage(cr, frameImage("header.png"), 0, 0);
+  paintImage(cr, frameBitmap("header.png", scale()), 0, 0);
   const Rect close = mainCloseButton(w);
   const Rect minimize = mainMinimizeButton(w);
-  paintImage(cr, buttonImage(true, buttons_.closeLook()), close.left, close.top);
-  paintImage(cr, buttonImage(false, buttons_.minimizeLook()), minimize.left, minimize.top);
+  paintImage(cr, buttonImage(true, buttons_.closeLook(), scale()), close.left, close.top);
+  paintImage(cr, buttonImage(false, buttons_.minimizeLook(), scale()), minimize.left, minimize.top);
   cairo_restore(cr);
 }
 
@@ -169,7 +169,12 @@ void MainWindow::switchPage(PageState state, int page) {
   loadPage(page);
 }
 
-void MainWindow::OnViewResults() { switchPage(PageResults, kResultsPage); }
+void MainWindow::OnViewResults() {
+  // Only the progress page leads to the results: a click on it while the results page is
+  // already loading (the run's end came first) switches nothing twice.
+  if (pageState_ != PageTesting) return;
+  switchPage(PageResults, kResultsPage);
+}
 
 void MainWindow::OnTestParams() { switchPage(PageMain, kMainPage); }
 

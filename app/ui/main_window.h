@@ -9,11 +9,14 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "catalogue/provider.h"
+#include "engine/test_coordinator.h"
 #include "html_dialog.h"
+#include "progress_page_observer.h"
 #include "qv/platform/thread.h"
 
 namespace qv::ui {
@@ -82,8 +85,15 @@ class MainWindow : public HtmlDialog {
   void OnOpenReport();
   // The test messages of the coordinator and the workers (WM_TEST_PROGRESS to WM_TEST_ASK_ERROR).
   LResult OnTestMessage(std::uint32_t id, WParam wParam, LParam lParam);
-  // At the window's end: a running test run is cancelled.
+  // At the window's end: a running test run is cancelled and every thread of it has ended.
   void endTestRun();
+  // The worker records and the results store, freed with the window.
+  void releaseTestRun();
+  bool onProgressPage() const { return pageState_ == PageTesting; }
+
+  std::unique_ptr<ProgressPageObserver> runObserver_;
+  std::unique_ptr<engine::TestCoordinator> coordinator_;  // made with the first run
+  bool endingRun_ = false;  // the window is closing: no more page calls, no more questions
   // ---- end of the test run's section --------------------------------------------------------
 
   bool firstLoad_ = true;

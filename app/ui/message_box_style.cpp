@@ -23,4 +23,15 @@ MessageBoxStyle messageBoxStyle(std::uint32_t style) {
   return result;
 }
 
+const char* messageIconName(MessageIcon icon) {
+  switch (icon) {
+    case MessageIcon::Stop: return "dialog-error";
+    case MessageIcon::Question: return "dialog-question";
+    case MessageIcon::Warning: return "dialog-warning";
+    case MessageIcon::Information: return "dialog-information";
+    case MessageIcon::None: break;
+  }
+  return "";
+}
+
 }  // namespace qv::ui

@@ -23,4 +23,7 @@ struct MessageBoxStyle {
 // The low four bits choose the buttons, the next four the icon; unknown values give OK and no icon.
 MessageBoxStyle messageBoxStyle(std::uint32_t style);
 
+// The icon theme's name for the icon (the freedesktop names every theme has); empty for none.
+const char* messageIconName(MessageIcon icon);
+
 }  // namespace qv::ui

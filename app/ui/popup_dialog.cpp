@@ -9,13 +9,13 @@
 namespace qv::ui {
 namespace {
 
-GdkPixbuf* closeImage(ButtonLook look) {
+cairo_surface_t* closeImage(ButtonLook look, int scale) {
   switch (look) {
-    case ButtonLook::Hot: return frameImage("close_hot.png");
-    case ButtonLook::Pressed: return frameImage("close_pressed.png");
+    case ButtonLook::Hot: return frameBitmap("close_hot.png", scale);
+    case ButtonLook::Pressed: return frameBitmap("close_pressed.png", scale);
     case ButtonLook::Normal: break;
   }
-  return frameImage("close.png");
+  return frameBitmap("close.png", scale);
 }
 
 }  // namespace
@@ -37,16 +37,16 @@ void PopupDialog::paintFrame(cairo_t* cr) {
   paintEdges(cr);
   const FrameMetrics m = frameMetrics();
   const int w = width();
-  paintPiece(cr, frameImage("frame_left.png"), {0, 0, m.left, m.top});
-  paintPiece(cr, frameImage("frame_right.png"), {w - m.right, 0, w, m.top});
+  paintPiece(cr, frameBitmap("frame_left.png", scale()), {0, 0, m.left, m.top});
+  paintPiece(cr, frameBitmap("frame_right.png", scale()), {w - m.right, 0, w, m.top});
   // The caption strip, with its button and title, drawn as one piece.
   const Rect strip{m.left, 0, w - m.right, m.top};
   cairo_save(cr);
   cairo_rectangle(cr, strip.left, strip.top, strip.width(), strip.height());
   cairo_clip(cr);
-  paintPiece(cr, frameImage("caption.png"), strip);
+  paintPiece(cr, frameBitmap("caption.png", scale()), strip);
   const Rect close = popupCloseButton(w);
-  paintImage(cr, closeImage(buttons_.closeLook()), close.left, close.top);
+  paintImage(cr, closeImage(buttons_.closeLook(), scale()), close.left, close.top);
   paintTitle(cr, strip);
   cairo_restore(cr);
 }

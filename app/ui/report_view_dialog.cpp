@@ -11,7 +11,8 @@ namespace qv::ui {
 ReportViewDialog::ReportViewDialog(std::string html, GtkWindow* owner)
     : PopupDialog(kReportViewTemplate, kBlankPage, owner) {
   allowPrint_ = true;
-  allowNavigation_ = true;
+  // Report files come from other people: a report is shown as a document, never run.
+  documentOnly_ = true;
   setHtml(std::move(html));
 }
 
@@ -23,7 +24,8 @@ void ReportViewDialog::initDialog() {
 }
 
 std::uint32_t ReportViewDialog::hostFlags(std::uint32_t defaults) const {
-  return PopupDialog::hostFlags(defaults) & ~kHostNoScrollBars;
+  // A report scrolls, and its text may be selected and copied (an address, say).
+  return PopupDialog::hostFlags(defaults) & ~kHostNoScrollBars & ~kHostDialog;
 }
 
 std::optional<std::string> readReportFile(const std::string& path) {

@@ -5,6 +5,10 @@ namespace {
 constexpr std::string_view kBase = "quorvane://app/";
 }
 
+const char* securityPolicyFor(std::string_view name) {
+  return name == "blank.html" ? kDocumentSecurityPolicy : kContentSecurityPolicy;
+}
+
 std::string resourceAddress(std::string_view name) { return std::string(kBase) + std::string(name); }
 
 bool isOwnAddress(std::string_view address) { return address.starts_with("quorvane:"); }
@@ -16,7 +20,7 @@ std::optional<std::string> resourceNameOf(std::string_view address) {
   if (name.empty() || name.front() == '.') return std::nullopt;
   for (char c : name) {
     const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
-                       c == '-' || c == '_';
+                       c == '-' || c == '_' || c == '@';  // @ for the images of scale 2
     if (!plain) return std::nullopt;
   }
   return std::string(name);

@@ -18,6 +18,15 @@ inline constexpr const char* kContentSecurityPolicy =
     "default-src quorvane:; script-src quorvane: 'unsafe-inline'; style-src quorvane: 'unsafe-inline'; "
     "img-src quorvane:; object-src 'none'; form-action 'none'; base-uri 'none'";
 
+// The blank page that reports are written into: the program's images and the report's own
+// style, and nothing else, no script of any kind among them.
+inline constexpr const char* kDocumentSecurityPolicy =
+    "default-src 'none'; img-src quorvane:; style-src quorvane: 'unsafe-inline'; font-src quorvane:; "
+    "object-src 'none'; frame-src 'none'; form-action 'none'; base-uri 'none'";
+
+// The policy a resource is served under.
+const char* securityPolicyFor(std::string_view name);
+
 std::string resourceAddress(std::string_view name);
 
 // The resource an address names: a bare file name (letters, digits, dot, dash, underscore, not

@@ -9,8 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "engine/test_messages.h"
 #include "html_dialog.h"
 #include "main_window.h"
+#include "qv/platform/message_queue.h"
+#include "qv/platform/thread.h"
 #include "popup_dialog.h"
 #include "dialog_resources.h"
 #include "resource_address.h"
@@ -111,6 +114,12 @@ std::string listWindows() {
       kind = dynamic_cast<MainWindow*>(d) ? "main" : "html";
       const char* uri = d->view() ? webkit_web_view_get_uri(d->view()) : nullptr;
       extra = uri ? uri : "";
+    } else if (GTK_IS_FILE_CHOOSER(w)) {
+      kind = "file";
+      const bool save = gtk_file_chooser_get_action(GTK_FILE_CHOOSER(w)) == GTK_FILE_CHOOSER_ACTION_SAVE;
+      gchar* folder = gtk_file_chooser_get_current_folder(GTK_FILE_CHOOSER(w));
+      extra = std::string(save ? "save " : "open ") + (folder ? folder : "");
+      g_free(folder);
     } else if (GTK_IS_MESSAGE_DIALOG(w)) {
       kind = "message";
       gchar* text = nullptr;
@@ -127,7 +136,27 @@ std::string listWindows() {
   return out;
 }
 
-void pressKey(GtkWindow* window, const std::string& name, bool control) {
+// How a window looks to the window manager and the user: whether it may be resized, and a
+// message box's icon with whether the theme has it.
+std::string windowLook(GtkWindow* window) {
+  const bool fixedSize = g_object_get_data(G_OBJECT(window), "qv-fixed-size") != nullptr;
+  std::string out = std::string("resizable=") + (gtk_window_get_resizable(window) && !fixedSize ? "1" : "0");
+  if (GTK_IS_MESSAGE_DIALOG(window)) {
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    GtkWidget* image = gtk_message_dialog_get_image(GTK_MESSAGE_DIALOG(window));
+    G_GNUC_END_IGNORE_DEPRECATIONS
+    const gchar* name = nullptr;
+    if (GTK_IS_IMAGE(image) && gtk_image_get_storage_type(GTK_IMAGE(image)) == GTK_IMAGE_ICON_NAME)
+      gtk_image_get_icon_name(GTK_IMAGE(image), &name, nullptr);
+    const bool shown = name && gtk_widget_get_mapped(image);
+    const bool inTheme = name && gtk_icon_theme_has_icon(gtk_icon_theme_get_default(), name);
+    out += std::string(" icon=") + (name ? name : "") + " shown=" + (shown ? "1" : "0") +
+           " theme=" + (inTheme ? "1" : "0");
+  }
+  return out;
+}
+
+void pressKey(GtkWindow* window, const std::string& name, GdkModifierType modifiers) {
   GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window));
   GdkDevice* keyboard = gdk_seat_get_keyboard(gdk_display_get_default_seat(display));
   const guint keyval = gdk_keyval_from_name(name.c_str());
@@ -138,7 +167,7 @@ void pressKey(GtkWindow* window, const std::string& name, bool control) {
     GdkEvent* event = gdk_event_new(type);
     event->key.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(GTK_WIDGET(window))));
     event->key.time = GDK_CURRENT_TIME;
-    event->key.state = control ? GDK_CONTROL_MASK : 0;
+    event->key.state = modifiers;
     event->key.keyval = keyval;
     event->key.hardware_keycode = count > 0 ? static_cast<guint16>(keys[0].keycode) : 0;
     event->key.group = count > 0 ? static_cast<guint8>(keys[0].group) : 0;
@@ -200,6 +229,12 @@ void handleRequest(Client* client, const std::string& line) {
         args);
     return reply(client, "ok");
   }
+  if (command == "clipboard") {
+    gchar* text = gtk_clipboard_wait_for_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD));
+    const std::string answer = "ok\n" + oneLine(text ? text : "");
+    g_free(text);
+    return reply(client, answer);
+  }
   if (command == "popups") {
     int shown = 0;
     GList* all = gtk_window_list_toplevels();
@@ -208,6 +243,44 @@ void handleRequest(Client* client, const std::string& line) {
         ++shown;
     g_list_free(all);
     return reply(client, "ok\n" + std::to_string(shown));
+  }
+  if (command == "post-main") {
+    // A message to the main window as the run's threads post them: id, then both parameters.
+    unsigned long long message = 0, first = 0;
+    long long second = 0;
+    in >> message >> first >> second;
+    for (HtmlDialog* d : HtmlDialog::dialogs())
+      if (dynamic_cast<MainWindow*>(d) && d->handle() != 0)
+        postMessage(d->handle(), static_cast<std::uint32_t>(message), static_cast<WParam>(first),
+                    static_cast<LParam>(second));
+    return reply(client, "ok");
+  }
+  if (command == "ask-error") {
+    // As a worker asks: from a thread of its own, waiting for the main window's answer.
+    int code = 0;
+    in >> code;
+    MainWindow* main = nullptr;
+    for (HtmlDialog* d : HtmlDialog::dialogs())
+      if (auto* m = dynamic_cast<MainWindow*>(d)) main = m;
+    if (!main || main->handle() == 0) return reply(client, "error no main window");
+    const WindowHandle target = main->handle();
+    const CreatedThread thread = createThread(
+        [target, code] {
+          const LResult answer = sendMessage(target, engine::WM_TEST_ASK_ERROR, static_cast<WParam>(code), 0);
+          auto* said = new std::string("asked " + std::to_string(code) + " got " + std::to_string(answer));
+          g_idle_add(
+              [](gpointer data) -> gboolean {
+                auto* text = static_cast<std::string*>(data);
+                testJournal(*text);
+                delete text;
+                return G_SOURCE_REMOVE;
+              },
+              said);
+          return 0;
+        },
+        false);
+    if (thread.handle != 0) closeThreadHandle(thread.handle);
+    return reply(client, thread.handle != 0 ? "ok" : "error no thread");
   }
   in >> id;
   GtkWindow* window = findWindow(id);
@@ -218,6 +291,29 @@ void handleRequest(Client* client, const std::string& line) {
     in >> code;
     if (!GTK_IS_DIALOG(window)) return reply(client, "error not a dialog");
     gtk_dialog_response(GTK_DIALOG(window), code);
+    return reply(client, "ok");
+  }
+  if (command == "choose") {
+    // A file dialog: the file named, then its accept button.
+    const std::string path = rest();
+    if (!GTK_IS_FILE_CHOOSER(window) || !GTK_IS_DIALOG(window)) return reply(client, "error not a file dialog");
+    GtkFileChooser* chooser = GTK_FILE_CHOOSER(window);
+    if (gtk_file_chooser_get_action(chooser) == GTK_FILE_CHOOSER_ACTION_SAVE) {
+      const auto slash = path.rfind('/');
+      gtk_file_chooser_set_current_folder(chooser, path.substr(0, slash).c_str());
+      gtk_file_chooser_set_current_name(chooser, path.substr(slash + 1).c_str());
+    } else {
+      gtk_file_chooser_set_filename(chooser, path.c_str());
+    }
+    // The dialog reads its folder first; the accept comes once that has had time to happen.
+    g_timeout_add(
+        300,
+        [](gpointer data) -> gboolean {
+          if (GTK_IS_DIALOG(data)) gtk_dialog_response(GTK_DIALOG(data), GTK_RESPONSE_ACCEPT);
+          g_object_unref(data);
+          return G_SOURCE_REMOVE;
+        },
+        g_object_ref(window));
     return reply(client, "ok");
   }
   if (command == "screenshot") {
@@ -232,8 +328,21 @@ void handleRequest(Client* client, const std::string& line) {
   if (command == "key") {
     std::string name, modifier;
     in >> name >> modifier;
-    pressKey(window, name, modifier == "ctrl");
+    const GdkModifierType modifiers = modifier == "ctrl"    ? GDK_CONTROL_MASK
+                                      : modifier == "super" ? GdkModifierType(GDK_SUPER_MASK | GDK_MOD4_MASK)
+                                      : modifier == "alt"   ? GDK_MOD1_MASK
+                                                            : GdkModifierType(0);
+    pressKey(window, name, modifiers);
     return reply(client, "ok");
+  }
+  if (command == "look") return reply(client, "ok\n" + windowLook(window));
+  if (command == "focus") {
+    // The accessible name of the widget with the keyboard's focus, "page" for the page.
+    GtkWidget* focus = gtk_window_get_focus(window);
+    std::string name = focus && WEBKIT_IS_WEB_VIEW(focus) ? "page" : "";
+    if (focus && name.empty())
+      if (const char* n = atk_object_get_name(gtk_widget_get_accessible(focus))) name = n;
+    return reply(client, "ok\n" + name);
   }
   if (!dialog) return reply(client, "error not a page window");
   if (command == "close") {

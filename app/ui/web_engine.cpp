@@ -25,19 +25,21 @@ void serveResource(WebKitURISchemeRequest* request, gpointer) {
     g_error_free(error);
     return;
   }
-  finishRequest(request, bytes, mimeTypeFor(*name));
+  finishRequest(request, bytes, mimeTypeFor(*name), securityPolicyFor(*name));
   g_bytes_unref(bytes);
 }
 
 }  // namespace
 
-void finishRequest(WebKitURISchemeRequest* request, GBytes* bytes, const std::string& mimeType) {
+void finishRequest(WebKitURISchemeRequest* request, GBytes* bytes, const std::string& mimeType,
+                   const char* securityPolicy) {
   GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
   WebKitURISchemeResponse* response =
       webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
   webkit_uri_scheme_response_set_content_type(response, mimeType.c_str());
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-  soup_message_headers_append(headers, "Content-Security-Policy", kContentSecurityPolicy);
+  soup_message_headers_append(headers, "Content-Security-Policy",
+                              securityPolicy ? securityPolicy : kContentSecurityPolicy);
   webkit_uri_scheme_response_set_http_headers(response, headers);
   webkit_uri_scheme_request_finish_with_response(request, response);
   g_object_unref(response);

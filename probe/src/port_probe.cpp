@@ -10,32 +10,14 @@
 #include <optional>
 
 #include "notification_sink.h"
+#include "overlapped_port_probe.h"
 #include "probe_thread.h"
+#include "qv/platform/probe_mode.h"
 #include "qv/platform/socket_errors.h"
 #include "qv/platform/socket_select.h"
+#include "tcp_connect.h"
 
 namespace qv::probe {
-namespace {
-
-// What a connect that completes at once can report about the port or the way to it, as opposed
-// to a call that could not be made at all.
-bool isConnectOutcome(int error) {
-  switch (error) {
-    case 0:
-    case ECONNREFUSED:
-    case EHOSTUNREACH:
-    case ENETUNREACH:
-    case ETIMEDOUT:
-    case ECONNRESET:
-    case EACCES:
-    case EPERM:
-      return true;
-    default:
-      return false;
-  }
-}
-
-}  // namespace
 
 CPortProbe::CPortProbe(ReplyTarget replyTo, std::string host, int timeoutMs, const int* ports, unsigned portCount)
     : CBaseSocket(replyTo), timeoutMs_(timeoutMs), ports_(ports), portCount_(portCount), host_(std::move(host)) {}
@@ -91,22 +73,20 @@ bool CPortProbe::Connect(const char* host, int port) {
     return false;
   }
   replyTo_.post(PM_PORT_CONNECTING, static_cast<WParam>(port), 0);
-  const int status = ::connect(socket_, reinterpret_cast<const sockaddr*>(&address), sizeof address);
-  const int error = status == 0 ? 0 : errno;
-  if (status != 0 && error != EINPROGRESS && !isConnectOutcome(error)) {
-    TakeSocketError();
+  const ConnectStart start = startConnect(socket_, address);
+  if (start.kind == ConnectStart::Kind::Failed) {
+    lastError_ = start.error;
     return false;
   }
   done_ = false;
   lastError_ = 0;
   StartTimer(static_cast<std::uint32_t>(timeoutMs_));
-  if (status != 0 && error == EINPROGRESS) return true;
+  if (start.kind == ConnectStart::Kind::InProgress) return true;
   // Finished already (loopback, a refusal, a route the local table marks unreachable): deliver
   // the outcome as the connect event would have a moment later.
-  const int code = socketErrorFromErrno(error);
   selectSocket(socket_, NotificationSink::window(), 0, 0);
   postMessage(NotificationSink::window(), SM_SOCKET_CONNECT, static_cast<WParam>(socket_),
-              makeSelectParam(kSelectConnect, static_cast<std::uint32_t>(code)));
+              makeSelectParam(kSelectConnect, static_cast<std::uint32_t>(start.error)));
   return true;
 }
 
@@ -145,6 +125,12 @@ void CPortProbe::PostFinal(RunResult result, int error) const {
 }
 
 int startPortsProbe(const char* host, int timeoutMs, const int* ports, int portCount, ReplyTarget replyTo) {
+  if (threadProbeMode() == ProbeMode::Overlapped && timeoutMs >= 1 && portCount >= 1) {
+    std::shared_ptr<COverlappedPortProbe> probe(new (std::nothrow) COverlappedPortProbe(
+        replyTo, host, timeoutMs, ports, static_cast<unsigned>(portCount)));
+    if (!probe) return 0;
+    return startProbeThread([probe] { return runSocketProbe(*probe); });
+  }
   std::shared_ptr<CPortProbe> probe(new (std::nothrow) CPortProbe(replyTo, host, timeoutMs, ports,
                                                                    static_cast<unsigned>(portCount)));
   if (!probe) return 0;

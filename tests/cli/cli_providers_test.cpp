@@ -303,4 +303,16 @@ TEST_F(CliProviders, DirectoriesFifosAndLinksWhereTheCatalogueShouldBe) {
   EXPECT_EQ(info.st_mode & 07777, 0640u);
 }
 
+TEST_F(CliProviders, AnErrorCatalogueThatIsADirectoryIsNoCrashAndTheBandwidthIsStored) {
+  ASSERT_EQ(run({}).exitStatus, 0);
+  std::filesystem::create_directory(home_.path() / "errors.xml");
+  // A test of this computer only: its loopback is the one address that it sends to.
+  const CommandResult r = cli({"test", "127.0.0.1", "--formats", "flash", "--bandwidth", "64", "--on-error", "continue"}, 60000);
+  EXPECT_FALSE(r.timedOut);
+  EXPECT_TRUE(r.exitStatus == 0 || r.exitStatus == 3) << r.exitStatus << r.out << r.err;
+  EXPECT_NE(r.out.find("127.0.0.1 "), std::string::npos) << r.out;
+  EXPECT_NE(file().find("<root bandwidth=\"64\">"), std::string::npos) << file();
+  EXPECT_TRUE(std::filesystem::is_directory(home_.path() / "errors.xml"));
+}
+
 }  // namespace

@@ -107,6 +107,24 @@ const Case kCases[] = {
       hop(3, nullptr), hopStart(4), hop(4, nullptr), {PM_TRACE_DONE, 1, 4}},
      1200},
     {"TraceMaxHopsOne", nullptr, "", 3, 1, {}, 1000, {hopStart(1), hop(1, RouterChain::kRouter1), {PM_TRACE_DONE, 1, 1}}},
+    {"PortsOpenRefusingSilent", nullptr, "", 0, 0, {80, 554, 1755}, 600,
+     {connecting(80), result(80, PORT_OPEN), progress(33), connecting(554), result(554, PORT_CLOSED), progress(66),
+      connecting(1755), result(1755, PORT_NO_ANSWER), progress(100), {PM_PORTS_DONE, 1, 0}}},
+    {"PortsUnreachableInTheMiddle", nullptr, "", 0, 0, {80, 8554, 1755}, 600,
+     {connecting(80), result(80, PORT_OPEN), progress(33), connecting(8554), connecting(1755),
+      {PM_PORTS_DONE, 0, qv::wsa::HostUnreachable}}},
+    {"PortsUnreachableLast", nullptr, "", 0, 0, {80, 8554}, 600,
+     {connecting(80), result(80, PORT_OPEN), progress(50), connecting(8554),
+      {PM_PORTS_DONE, 0, qv::wsa::HostUnreachable}}},
+    {"PortsSixSilent", nullptr, "", 0, 0, {7001, 7002, 7003, 7004, 7005, 7006}, 500,
+     {connecting(7001), result(7001, PORT_NO_ANSWER), progress(16), connecting(7002), result(7002, PORT_NO_ANSWER),
+      progress(33), connecting(7003), result(7003, PORT_NO_ANSWER), progress(50), connecting(7004),
+      result(7004, PORT_NO_ANSWER), progress(66), connecting(7005), result(7005, PORT_NO_ANSWER), progress(83),
+      connecting(7006), result(7006, PORT_NO_ANSWER), progress(100), {PM_PORTS_DONE, 1, 0}},
+     1500},
+    {"PortsAsAnUnprivilegedUser", nullptr, "nobody", 0, 0, {554, 80}, 600,
+     {connecting(554), result(554, PORT_CLOSED), progress(50), connecting(80), result(80, PORT_OPEN), progress(100),
+      {PM_PORTS_DONE, 1, 0}}},
 };
 
 void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
@@ -187,6 +205,18 @@ TEST(OverlappedProbes, CancelInTheMiddlePostsWhatACancelPostsAndLeavesNoSocketOp
   expectSequence(messagesWithin(300), {{PM_TRACE_DONE, 0, 0}});
   EXPECT_EQ(openSockets(), socketsBefore) << "the trace's socket is closed";
 
+  // 80 answers at once; the silent ones hold their connects open when the cancel comes.
+  auto ports = std::make_unique<int[]>(4);
+  ports[0] = 80, ports[1] = 1755, ports[2] = 7001, ports[3] = 7002;
+  const int probe = QvDoPortsProbe(kServer, 5000, ports.get(), 4, qv::currentThreadId(), 1);
+  ASSERT_NE(probe, 0);
+  expectSequence(messagesUntil(PM_PORT_CONNECTING, 2000), {connecting(80)});
+  expectSequence(messagesUntil(PM_PORT_CONNECTING, 2000), {result(80, PORT_OPEN), progress(25), connecting(1755)});
+  EXPECT_GT(openSockets(), socketsBefore + 1) << "the connects are open together";
+  EXPECT_EQ(QvCancelPortsProbe(probe), 1);
+  ports.reset();  // not read after the cancel has returned
+  EXPECT_TRUE(messagesWithin(300).empty()) << "a cancelled port probe posts nothing more";
+  EXPECT_EQ(openSockets(), socketsBefore) << "every connect's socket is closed";
   qv::setThreadProbeMode(ProbeMode::OneAtATime);
 }
 

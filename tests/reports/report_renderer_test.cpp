@@ -239,8 +239,10 @@ TEST(ReportRenderer, LooksOnlyForItsOwnImages) {
   const std::regex url(R"(url\(\s*['"]?([^'")]*))");
   for (auto it = std::sregex_iterator(style.begin(), style.end(), url); it != std::sregex_iterator(); ++it)
     addresses.insert((*it)[1]);
+  // Each background also in its bitmap for screens of scale 2.
   EXPECT_EQ(addresses, (std::set<std::string>{"bg_blue.gif", "bg_table_c.gif", "bg_table_l.gif", "bg_table_r.gif",
-                                              "spacer.gif"}));
+                                              "bg_blue@2x.gif", "bg_table_c@2x.gif", "bg_table_l@2x.gif",
+                                              "bg_table_r@2x.gif", "spacer.gif"}));
   EXPECT_NE(style.find("#A5BCD9"), std::string::npos);
 }
 

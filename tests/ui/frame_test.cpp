@@ -2,6 +2,7 @@
 
 #include "frame_buttons.h"
 #include "frame_geometry.h"
+#include "window_fit.h"
 
 namespace qv::ui {
 namespace {
@@ -97,6 +98,30 @@ TEST(FrameButtons, PressesStartDragsOnlyOnTheTitleStrip) {
   // A frame without a minimize button takes nothing from a press there.
   EXPECT_EQ(popup.press(FrameHit::MinimizeButton), FrameAction::None);
   EXPECT_EQ(popup.release(FrameHit::MinimizeButton), FrameAction::None);
+}
+
+TEST(WindowFit, TheDesignSizeWhereItFitsTheWorkAreaElseCutAndScrolled) {
+  struct Case {
+    Rect workArea;
+    int width, height;
+    bool cut;
+  } cases[] = {
+      {{0, 0, 1280, 1024}, 762, 563, false},   // fits
+      {{0, 0, 762, 563}, 762, 563, false},     // exactly
+      {{0, 0, 640, 512}, 640, 512, true},      // a 1280 x 1024 screen at scale 2
+      {{0, 27, 1024, 600}, 762, 563, false},   // a panel at the top leaves room enough
+      {{0, 27, 1024, 500}, 762, 473, true},    // only the height is cut
+      {{0, 0, 700, 900}, 700, 563, true},      // only the width is cut
+      {{0, 0, 0, 0}, 762, 563, false},         // unknown work area: the design size
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.workArea.right << "x" << c.workArea.bottom);
+    const WindowFit fit = fitWindow(762, 563, c.workArea);
+    EXPECT_EQ(fit.width, c.width);
+    EXPECT_EQ(fit.height, c.height);
+    EXPECT_EQ(fit.cut, c.cut);
+  }
+  EXPECT_EQ(scrolledPageStyle(750, 493), "html { overflow: auto !important; min-width: 750px; min-height: 493px; }\n");
 }
 
 }  // namespace

@@ -87,7 +87,8 @@ TEST_F(GuiMainWindow, AStartWithNoProviderSelectedShowsTheMessageAndStaysOnTheMa
 TEST_F(GuiMainWindow, ASingleHostRunGoesToTheProgressPageThenTheResultsAndBackToTheMainPage) {
   startWith(kUnselected);
   // The single host needs no selected provider.
-  session.eval(main.id, "SendCommand('|StartTestExclusive,10.0.0.1,\"\",10.0.0.1,21,21,300|'); 0");
+  // Loopback only: the run really begins, and is cancelled below.
+  session.eval(main.id, "SendCommand('|StartTestExclusive,127.0.0.1,\"\",127.0.0.1,21,21,300|'); 0");
   ASSERT_TRUE(pageIs("progress.html"));
   EXPECT_EQ(state(), 3);
   EXPECT_TRUE(session.waitUntil([&] { return journalOf({"command FillTestsTable"}).size() == 1; }));
@@ -96,12 +97,17 @@ TEST_F(GuiMainWindow, ASingleHostRunGoesToTheProgressPageThenTheResultsAndBackTo
   usleep(500 * 1000);
   EXPECT_EQ(page(), "quorvane://app/progress.html");
 
-  session.eval(main.id, "window.external.OnViewResults(); 0");
+  // Cancelled while its last (and only) worker runs, the run ends and its results replace the
+  // progress page; a view-results click on the way gets there as well.
+  session.eval(main.id, "document.getElementById('btn_cancel_all').click(); 0");
+  session.waitUntil([&] { return session.eval(main.id, "document.getElementById('btn_result').disabled") == "false" ||
+                                 page() == "quorvane://app/results.html"; });
+  session.eval(main.id, "document.getElementById('btn_result').click(); 0");
   ASSERT_TRUE(pageIs("results.html"));
   EXPECT_EQ(state(), 4);
   EXPECT_TRUE(session.waitUntil([&] { return journalOf({"command DisplayGeneralResults"}).size() == 1; }));
 
-  session.eval(main.id, "window.external.OnTestParams(); 0");
+  session.eval(main.id, "document.getElementById('btn_param').click(); 0");
   ASSERT_TRUE(pageIs("main.html"));
   EXPECT_TRUE(session.waitUntil([&] { return journalOf({"providers panel"}).size() == 2; }));
   EXPECT_EQ(state(), 2);

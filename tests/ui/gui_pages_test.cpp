@@ -49,7 +49,10 @@ TEST_F(GuiPages, MainWindowShowsItsPageCentredWhenTheFirstLoadHasReportedItself)
   // The page's script, style sheet and images came through the program's scheme.
   EXPECT_EQ(session.eval(main.id, "typeof SendCommand"), "function");
   EXPECT_EQ(session.eval(main.id, "getComputedStyle(document.body).backgroundImage.indexOf('bg_blue.gif') > 0"), "true");
-  EXPECT_EQ(session.eval(main.id, "Array.from(document.images).every(i => i.complete && i.naturalWidth > 0)"), "true");
+  // (The end of the update changes an image of the page: wait for it to load again.)
+  EXPECT_TRUE(session.waitUntil([&] {
+    return session.eval(main.id, "Array.from(document.images).every(i => i.complete && i.naturalWidth > 0)") == "true";
+  }));
   // With no update server the update ends at once, and the main page state follows.
   EXPECT_TRUE(session.waitUntil([&] { return session.request("state " + main.id).value_or(std::vector<std::string>{}) ==
                                              std::vector<std::string>{"2"}; }));

@@ -149,7 +149,7 @@ TEST_F(GuiProvidersPanel, TheBandwidthFieldTakesOneTo2000000AndARebuildShowsWhat
     }
   }
   // Back on the main page: the typed value in the field, the list disabled.
-  eval("window.external.OnTestParams(); 0");
+  cancelAndGoBack();
   ASSERT_TRUE(pageIs("main.html"));
   ASSERT_TRUE(waitForTable());
   EXPECT_EQ(eval("document.getElementById('bandwidth').value + ' ' + document.getElementById('bandlist').disabled"),
@@ -159,7 +159,7 @@ TEST_F(GuiProvidersPanel, TheBandwidthFieldTakesOneTo2000000AndARebuildShowsWhat
   eval("document.getElementById('bandwidth').value = ''; BandwidthTyped(); document.getElementById('bandlist').value = '256'; 0");
   click("btn_start");
   ASSERT_TRUE(pageIs("progress.html"));
-  eval("window.external.OnTestParams(); 0");
+  cancelAndGoBack();
   ASSERT_TRUE(pageIs("main.html"));
   ASSERT_TRUE(waitForTable());
   EXPECT_EQ(eval("document.getElementById('bandlist').value + ' ' + document.getElementById('bandlist').disabled + ' [' +"
@@ -199,7 +199,7 @@ TEST_F(GuiProvidersPanel, ASingleHostRunKeepsItsHostTicksAndTheLowerPartForTheRe
   EXPECT_EQ(state(), 3);
   EXPECT_EQ(journalOf({"command StartTestExclusive"}),
             (std::vector<std::string>{"command StartTestExclusive [127.0.0.2] [] [127.0.0.2] [21] [21] [128]"}));
-  eval("window.external.OnTestParams(); 0");
+  cancelAndGoBack();
   ASSERT_TRUE(pageIs("main.html"));
   ASSERT_TRUE(waitForTable());
   EXPECT_EQ(eval("[DNS.value, flash.checked, qt.checked, realm.checked, windowsm.checked, DNS.disabled].join(' ')"),

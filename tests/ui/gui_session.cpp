@@ -59,13 +59,78 @@ std::vector<std::string> splitTabs(const std::string& line) {
 
 }  // namespace
 
-GuiSession::GuiSession() {
+GuiSession::GuiSession(GuiDisplay display) : options_(display) {
   startWatchdog();
   std::filesystem::create_directories(home());
   std::filesystem::create_directories(folder() / "config");
   std::filesystem::create_directories(folder() / "runtime");
   std::filesystem::permissions(folder() / "runtime", std::filesystem::perms::owner_all);
-  startDisplay();
+  if (!startDisplay()) return;
+  if (options_.accessibility) startSessionBus();
+  if (options_.windowManager) startWindowManager();
+}
+
+std::vector<std::string> GuiSession::environment() const {
+  std::vector<std::string> env{"DISPLAY=:" + std::to_string(displayNumber_), "HOME=" + folder().string(),
+                               "XDG_CONFIG_HOME=" + (folder() / "config").string(),
+                               "XDG_RUNTIME_DIR=" + (folder() / "runtime").string()};
+  if (!busAddress_.empty()) env.push_back("DBUS_SESSION_BUS_ADDRESS=" + busAddress_);
+  return env;
+}
+
+CommandResult GuiSession::run(const std::vector<std::string>& argv, int timeoutMs) {
+  return runCommand(argv, timeoutMs, environment());
+}
+
+// A bus of the session's own (nothing of the machine's session is reached), on which the
+// accessibility bus is started on demand.
+bool GuiSession::startSessionBus() {
+  int fds[2];
+  if (pipe(fds) != 0) return false;
+  bus_ = fork();
+  if (bus_ == 0) {
+    close(fds[0]);
+    const int devnull = open("/dev/null", O_RDWR);
+    dup2(devnull, 1);
+    dup2(devnull, 2);
+    for (const auto& e : environment()) putenv(strdup(e.c_str()));
+    const std::string fd = std::to_string(fds[1]);
+    execlp("dbus-daemon", "dbus-daemon", "--session", "--nofork", "--nopidfile", ("--print-address=" + fd).c_str(),
+           static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(fds[1]);
+  if (bus_ < 0) return false;
+  track(bus_);
+  std::string address;
+  char c;
+  while (read(fds[0], &c, 1) == 1 && c != '\n') address += c;
+  close(fds[0]);
+  busAddress_ = address;
+  if (busAddress_.empty()) return false;
+  // Tell the programs on this bus that an assistive technology listens.
+  run({"dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus", "/org/a11y/bus",
+       "org.freedesktop.DBus.Properties.Set", "string:org.a11y.Status", "string:IsEnabled", "variant:boolean:true"});
+  return true;
+}
+
+bool GuiSession::startWindowManager() {
+  windowManager_ = fork();
+  if (windowManager_ == 0) {
+    const int devnull = open("/dev/null", O_RDWR);
+    dup2(devnull, 1);
+    dup2(devnull, 2);
+    for (const auto& e : environment()) putenv(strdup(e.c_str()));
+    execlp("openbox", "openbox", "--sm-disable", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  if (windowManager_ < 0) return false;
+  track(windowManager_);
+  // Managing once it has announced itself on the root window.
+  return waitUntil([&] {
+    const auto r = run({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"});
+    return r.exitStatus == 0 && r.out.find("window id") != std::string::npos;
+  });
 }
 
 GuiSession::~GuiSession() { stopAll(); }
@@ -80,7 +145,8 @@ bool GuiSession::startDisplay() {
     dup2(devnull, 1);
     dup2(devnull, 2);
     const std::string fd = std::to_string(fds[1]);
-    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset",
+    const std::string screen = std::to_string(options_.width) + "x" + std::to_string(options_.height) + "x24";
+    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp", "-noreset",
            static_cast<char*>(nullptr));
     _exit(127);
   }
@@ -115,20 +181,28 @@ bool GuiSession::start(const std::vector<std::string>& arguments, const std::fil
     setenv("XDG_RUNTIME_DIR", (folder() / "runtime").c_str(), 1);
     setenv("HOME", folder().c_str(), 1);
     setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", 1);
-    setenv("NO_AT_BRIDGE", "1", 1);
+    if (options_.accessibility) {
+      setenv("DBUS_SESSION_BUS_ADDRESS", busAddress_.c_str(), 1);
+    } else {
+      setenv("NO_AT_BRIDGE", "1", 1);
+      unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    }
+    setenv("GDK_SCALE", std::to_string(options_.scale).c_str(), 1);
+    unsetenv("GDK_DPI_SCALE");
     setenv("GDK_BACKEND", "x11", 1);
     setenv("QUORVANE_TEST_CONTROL", socketPath.c_str(), 1);
     setenv("QUORVANE_TEST_PAGES", QV_TEST_PAGES, 1);
-    unsetenv("DBUS_SESSION_BUS_ADDRESS");
     const std::string log = (folder() / "program.log").string();
     const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
     dup2(out, 1);
     dup2(out, 2);
     std::vector<char*> argv;
+    for (const auto& l : launcher_) argv.push_back(const_cast<char*>(l.c_str()));
     argv.push_back(const_cast<char*>(path.c_str()));
     for (const auto& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
-    execv(path.c_str(), argv.data());
+    // The launcher replaces itself with the program, which keeps this process's id.
+    execvp(argv[0], argv.data());
     _exit(127);
   }
   if (program_ < 0) return false;
@@ -241,7 +315,7 @@ std::optional<int> GuiSession::waitForExit(int timeoutMs) {
 bool GuiSession::pointer(const std::vector<std::string>& xdotoolArguments) {
   std::vector<std::string> argv{"xdotool"};
   argv.insert(argv.end(), xdotoolArguments.begin(), xdotoolArguments.end());
-  const auto result = runCommand(argv, 5000, {"DISPLAY=:" + std::to_string(displayNumber_)});
+  const auto result = runCommand(argv, 5000, environment());
   sleepMs(150);  // let the program see the events before it is asked about them
   return result.exitStatus == 0;
 }
@@ -252,9 +326,10 @@ void GuiSession::stopAll() {
     kill(program_, SIGKILL);
     waitpid(program_, nullptr, 0);
   }
-  if (display_ > 0) {
-    kill(display_, SIGTERM);
-    waitpid(display_, nullptr, 0);
+  for (pid_t helper : {windowManager_, bus_, display_}) {
+    if (helper <= 0) continue;
+    kill(helper, SIGTERM);
+    waitpid(helper, nullptr, 0);
   }
   std::lock_guard lock(gMutex);
   gFinished = true;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "run_command.h"
 #include "temp_folder.h"
 
 namespace qv::test {
@@ -23,9 +24,18 @@ struct GuiWindow {
   std::string extra;  // a page window's address, a message box's text
 };
 
+// The display a session runs on, and what runs there beside the program.
+struct GuiDisplay {
+  int width = 1280;
+  int height = 1024;
+  int scale = 1;               // GDK_SCALE for the program
+  bool windowManager = false;  // openbox manages the program's windows
+  bool accessibility = false;  // a session bus of its own, and the program's accessibility bridge on
+};
+
 class GuiSession {
  public:
-  GuiSession();
+  explicit GuiSession(GuiDisplay display = {});
   ~GuiSession();
   GuiSession(const GuiSession&) = delete;
   GuiSession& operator=(const GuiSession&) = delete;
@@ -33,6 +43,10 @@ class GuiSession {
   // The data folder (QUORVANE_HOME) and the settings folder of the program's runs.
   std::filesystem::path home() const { return temp_.path() / "home"; }
   std::filesystem::path folder() const { return temp_.path(); }
+
+  // What the program is started through, such as {"ip", "netns", "exec", NAME}: it then runs
+  // inside a test's namespace. Before start.
+  void setLauncher(std::vector<std::string> launcher) { launcher_ = std::move(launcher); }
 
   // Starts the program (the built one unless another path is given) and connects to it.
   bool start(const std::vector<std::string>& arguments, const std::filesystem::path& program = {});
@@ -50,17 +64,28 @@ class GuiSession {
 
   // The real pointer, in screen coordinates.
   bool pointer(const std::vector<std::string>& xdotoolArguments);
+  // Runs a program (xdotool, wmctrl, a script) against this display and its session bus.
+  CommandResult run(const std::vector<std::string>& argv, int timeoutMs = 10000);
+  bool windowManagerRunning() const { return windowManager_ > 0; }
 
  private:
   bool startDisplay();
+  bool startWindowManager();
+  bool startSessionBus();
+  std::vector<std::string> environment() const;
   void stopAll();
 
+  GuiDisplay options_;
   TempFolder temp_;
   pid_t display_ = -1;
+  pid_t windowManager_ = -1;
+  pid_t bus_ = -1;
+  std::string busAddress_;
   int displayNumber_ = -1;
   pid_t program_ = -1;
   int socket_ = -1;
   std::optional<int> exitStatus_;
+  std::vector<std::string> launcher_;
 };
 
 }  // namespace qv::test

@@ -8,12 +8,15 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "catalogue/catalogue_file.h"
 #include "gui_session.h"
+#include "run_command.h"
+#include "test_netns.h"
 
 namespace qv::test {
 
@@ -74,6 +77,24 @@ class MainPageDriver : public ::testing::Test {
   // Starts the program on this catalogue and waits for the providers table.
   void startWith(const std::vector<CatalogueRow>& rows, int bandwidth = 128) {
     std::ofstream(session.home() / "data.xml", std::ios::binary) << catalogueXml(rows, bandwidth);
+    // A run that a page starts really begins. The program lives in a namespace of its own, where
+    // names resolve from its hosts file alone and no echo request is answered: nothing leaves the
+    // machine, and a run waits in its echo test, asking nothing, until it is cancelled.
+    if (TestNetns::unavailableReason().empty()) {
+      NetnsOptions options;
+      for (const auto& r : rows)  // the catalogue's names lead to loopback
+        if (!r.host.empty() && r.host.find_first_not_of("0123456789.") != std::string::npos)
+          options.hosts += "127.0.0.3 " + r.host + "\n";
+      netns_ = std::make_unique<TestNetns>(options);
+      ASSERT_TRUE(netns_->ok()) << netns_->error();
+      // Dropped on the way in: a drop on the way out would fail the send itself.
+      const auto quiet = runCommand(netns_->command({"nft", "add table ip quiet; add chain ip quiet in { type filter "
+                                                            "hook input priority 0; policy accept; }; add rule ip quiet "
+                                                            "in ip protocol icmp drop"}),
+                                    10000);
+      ASSERT_EQ(quiet.exitStatus, 0) << quiet.err;
+      session.setLauncher(netns_->command({}));
+    }
     ASSERT_TRUE(session.start({}));
     auto found = session.waitForWindow([](const GuiWindow& w) { return w.kind == "main" && w.visible; });
     ASSERT_TRUE(found) << "the main window never showed";
@@ -99,6 +120,16 @@ class MainPageDriver : public ::testing::Test {
     for (const auto& w : session.windows())
       if (w.id == main.id) return w.extra;
     return {};
+  }
+
+  // On the progress page: cancel all, then the test parameters button once it is enabled.
+  void cancelAndGoBack() {
+    ASSERT_TRUE(pageIs("progress.html"));
+    eval("document.getElementById('btn_cancel_all').click(); 0");
+    ASSERT_TRUE(session.waitUntil([&] {
+      return eval("(function () { var b = document.getElementById('btn_param'); return !!b && !b.disabled; })()") == "true";
+    }));
+    eval("document.getElementById('btn_param').click(); 0");
   }
 
   bool pageIs(const std::string& name) {
@@ -256,6 +287,7 @@ class MainPageDriver : public ::testing::Test {
     return lines;
   }
 
+  std::unique_ptr<TestNetns> netns_;  // outlives the program, which the session ends
   GuiSession session;
   GuiWindow main;
 };

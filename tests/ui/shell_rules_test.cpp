@@ -37,6 +37,13 @@ TEST(KeyFilter, KeepsThePageFromRefreshingNavigatingAndPrinting) {
   EXPECT_FALSE(isSystemMenuKey(GDK_KEY_F9));
 }
 
+TEST(KeyFilter, SuperHMinimises) {
+  EXPECT_TRUE(isMinimizeKey(GDK_KEY_h, true));
+  EXPECT_TRUE(isMinimizeKey(GDK_KEY_H, true));
+  EXPECT_FALSE(isMinimizeKey(GDK_KEY_h, false));
+  EXPECT_FALSE(isMinimizeKey(GDK_KEY_m, true));
+}
+
 TEST(MessageBoxStyle, ButtonsAndIconsFromTheStyleWord) {
   const auto plain = messageBoxStyle(0);
   EXPECT_EQ(plain.icon, MessageIcon::None);
@@ -57,6 +64,14 @@ TEST(MessageBoxStyle, ButtonsAndIconsFromTheStyleWord) {
   // Unknown bits give the plain box.
   EXPECT_EQ(messageBoxStyle(0x7F).icon, MessageIcon::None);
   EXPECT_EQ(messageBoxStyle(0x7F).buttons, std::vector<int>{IDOK});
+}
+
+TEST(MessageBoxStyle, EachIconHasItsThemeName) {
+  EXPECT_STREQ(messageIconName(messageBoxStyle(0x10).icon), "dialog-error");
+  EXPECT_STREQ(messageIconName(messageBoxStyle(0x20).icon), "dialog-question");
+  EXPECT_STREQ(messageIconName(messageBoxStyle(0x30).icon), "dialog-warning");
+  EXPECT_STREQ(messageIconName(messageBoxStyle(0x40).icon), "dialog-information");
+  EXPECT_STREQ(messageIconName(messageBoxStyle(0x00).icon), "");
 }
 
 TEST(StartupChecks, EngineVersion) {
@@ -83,7 +98,8 @@ TEST(ResourceAddress, OnlyBareNamesOfTheProgramsOwnScheme) {
       {"quorvane://app/../secret", nullptr},        {"quorvane://app/.hidden", nullptr},
       {"quorvane://app/a/b.gif", nullptr},          {"quorvane://app/%2e%2e", nullptr},
       {"quorvane://other/main.html", nullptr},      {"file:///etc/passwd", nullptr},
-      {"http://127.0.0.1/main.html", nullptr},
+      {"http://127.0.0.1/main.html", nullptr},      {"quorvane://app/header@2x.png", "header@2x.png"},
+      {"quorvane://app/@/x.gif", nullptr},
   };
   for (const auto& [address, name] : cases) {
     const auto found = resourceNameOf(address);

@@ -70,9 +70,11 @@ void text(cairo_t* cr, const std::string& s, const char* font, double x, double 
   g_object_unref(layout);
 }
 
-cairo_surface_t* draw(int w, int h, const Painter& paint) {
-  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+// Painters draw in the image's own (logical) pixels; at scale 2 every one of them is 2 x 2.
+cairo_surface_t* draw(int w, int h, int scale, const Painter& paint) {
+  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w * scale, h * scale);
   cairo_t* cr = cairo_create(s);
+  cairo_scale(cr, scale, scale);
   // Hinting follows the surface's options only, not the machine's settings.
   cairo_font_options_t* options = cairo_font_options_create();
   cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
@@ -85,16 +87,29 @@ cairo_surface_t* draw(int w, int h, const Painter& paint) {
   return s;
 }
 
+// Each image is written twice: NAME.EXT for scale 1 and NAME@2x.EXT, drawn anew at twice the
+// pixels, for screens of scale 2 and more.
+std::string scaledName(const std::string& name, int scale) {
+  if (scale == 1) return name;
+  const auto dot = name.rfind('.');
+  return name.substr(0, dot) + "@" + std::to_string(scale) + "x" + name.substr(dot);
+}
+
 void png(const std::string& name, int w, int h, const Painter& paint) {
-  cairo_surface_t* s = draw(w, h, paint);
-  if (cairo_surface_write_to_png(s, (gOutput + "/" + name).c_str()) != CAIRO_STATUS_SUCCESS) ++gFailures;
-  cairo_surface_destroy(s);
+  for (int scale : {1, 2}) {
+    cairo_surface_t* s = draw(w, h, scale, paint);
+    if (cairo_surface_write_to_png(s, (gOutput + "/" + scaledName(name, scale)).c_str()) != CAIRO_STATUS_SUCCESS)
+      ++gFailures;
+    cairo_surface_destroy(s);
+  }
 }
 
 void gif(const std::string& name, int w, int h, const Painter& paint) {
-  cairo_surface_t* s = draw(w, h, paint);
-  if (!qvimages::writeGif(s, gOutput + "/" + name)) ++gFailures;
-  cairo_surface_destroy(s);
+  for (int scale : {1, 2}) {
+    cairo_surface_t* s = draw(w, h, scale, paint);
+    if (!qvimages::writeGif(s, gOutput + "/" + scaledName(name, scale))) ++gFailures;
+    cairo_surface_destroy(s);
+  }
 }
 
 // The mark: a dot sending three arcs, as a stream leaves its server.
@@ -285,6 +300,45 @@ void icon(int size) {
   });
 }
 
+// A progress bar's piece: caps and body of one colour, lit from above.
+void barPiece(const std::string& name, int w, Rgb light, Rgb dark) {
+  gif(name, w, 10, [&](cairo_t* cr, int iw, int ih) { verticalGradient(cr, 0, 0, iw, ih, light, dark); });
+}
+
+// A row's background strip on the progress and results pages: the first row has a lit top
+// edge, the last a closing bottom edge.
+void rowStrip(const std::string& name, bool top, bool bottom) {
+  gif(name, 4, 28, [&](cairo_t* cr, int w, int h) {
+    verticalGradient(cr, 0, 0, w, h, hex(0xF7F9FC), hex(0xE9EFF7));
+    colour(cr, hex(0xC9D5E5));
+    cairo_rectangle(cr, 0, h - 1, w, 1);
+    cairo_fill(cr);
+    if (top) {
+      colour(cr, hex(0xFFFFFF));
+      cairo_rectangle(cr, 0, 0, w, 1);
+      cairo_fill(cr);
+    }
+    if (bottom) {
+      colour(cr, kEdge);
+      cairo_rectangle(cr, 0, h - 1, w, 1);
+      cairo_fill(cr);
+    }
+  });
+}
+
+// The error dialog's answers: normal, under the pointer, and pressed.
+void answerButton(const std::string& name, const std::string& label) {
+  button(name + ".gif", 110, 26, label, true);
+  gif(name + "_over.gif", 110, 26, [&](cairo_t* cr, int w, int h) {
+    pageButton(cr, w, h, label, hex(0x6A98CF), hex(0x3F72AE), hex(0xFFFFFF));
+  });
+  gif(name + "_press.gif", 110, 26, [&](cairo_t* cr, int w, int h) {
+    pageButton(cr, w, h, "", kBlue, kNavy, hex(0xFFFFFF));
+    cairo_translate(cr, 1, 1);
+    text(cr, label, "DejaVu Sans Bold 11px", 0, 0, w, h, hex(0xFFFFFF));
+  });
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -374,8 +428,39 @@ int main(int argc, char** argv) {
   selector("btn_a.gif", true);
   selector("btn_n.gif", false);
   gif("ftpprog.gif", 1, 10, [](cairo_t* cr, int w, int h) { verticalGradient(cr, 0, 0, w, h, hex(0x6A98CF), kBlue); });
-  gif("linebr.gif", 4, 10, [](cairo_t* cr, int w, int h) { verticalGradient(cr, 0, 0, w, h, hex(0xF0C27A), kAmber); });
-  gif("linebr_green.gif", 4, 10, [](cairo_t* cr, int w, int h) { verticalGradient(cr, 0, 0, w, h, hex(0x7CCB88), kGreen); });
+  // linebr.gif and linebr_green.gif, the progress bar's right caps, are drawn with the bars below.
+
+  // The progress and results pages, and the error dialog.
+  const struct {
+    const char* suffix;
+    Rgb light, dark;
+  } bars[] = {{"", hex(0xD5DBE3), kGrey},
+              {"_orange", hex(0xF0C27A), kAmber},
+              {"_red", hex(0xF08A80), hex(0xC8453B)},
+              {"_green", hex(0x7CCB88), kGreen},
+              {"_yellow", hex(0xF4E17A), hex(0xD4B42A)}};
+  for (const auto& bar : bars) {
+    barPiece(std::string("linebl") + bar.suffix + ".gif", 2, bar.light, bar.dark);
+    barPiece(std::string("linegc") + bar.suffix + ".gif", 1, bar.light, bar.dark);
+    barPiece(std::string("linebr") + bar.suffix + ".gif", 4, bar.light, bar.dark);
+  }
+  rowStrip("bg_h.gif", true, false);
+  rowStrip("bg_i.gif", false, false);
+  rowStrip("bg_f.gif", false, true);
+  button("btn_cancel.gif", 56, 20, "Cancel", true);
+  button("btn_cancel_dis.gif", 56, 20, "Cancel", false);
+  button("btn_cancelall.gif", 110, 26, "Cancel all", true);
+  button("btn_cancelall_disabled.gif", 110, 26, "Cancel all", false);
+  button("btn_testpar.gif", 130, 26, "Test parameters", true);
+  button("btn_testpar_disabled.gif", 130, 26, "Test parameters", false);
+  button("btn_viewresults.gif", 110, 26, "View results", true);
+  button("btn_viewresults_disabled.gif", 110, 26, "View results", false);
+  button("btn_viewrep.gif", 110, 26, "View reports", true);
+  button("btn_saverep.gif", 110, 26, "Save reports", true);
+  button("btn_details.gif", 56, 20, "Details", true);
+  answerButton("btn_restart", "Restart");
+  answerButton("btn_skipprov", "Skip provider");
+  answerButton("btn_continue", "Continue");
 
   if (gFailures) std::fprintf(stderr, "quorvane-images: %d files could not be written to %s\n", gFailures, argv[1]);
   return gFailures ? 1 : 0;

@@ -1,0 +1,63 @@
+#include "report_file_chooser.h"
+
+#include <system_error>
+
+#include "app_message_box.h"
+#include "common/data_folder.h"
+#include "message_box_style.h"
+#include "report_file_name.h"
+#include "test_hooks.h"
+
+namespace qv::ui {
+namespace {
+
+constexpr std::uint32_t kQuestionYesNo = 0x24;  // yes and no, the question mark
+
+std::optional<std::filesystem::path> run(GtkWindow* parent, GtkFileChooserAction action) {
+  const bool save = action == GTK_FILE_CHOOSER_ACTION_SAVE;
+  GtkFileChooserNative* chooser = gtk_file_chooser_native_new(save ? "Save Reports" : "Open Report", parent, action,
+                                                              save ? "_Save" : "_Open", "_Cancel");
+  GtkFileChooser* files = GTK_FILE_CHOOSER(chooser);
+  GtkFileFilter* filter = gtk_file_filter_new();
+  gtk_file_filter_set_name(filter, "Quorvane report files (*.qvr)");
+  gtk_file_filter_add_pattern(filter, "*.qvr");
+  gtk_file_chooser_add_filter(files, filter);  // takes the filter
+  gtk_file_chooser_set_local_only(files, TRUE);
+  if (save) gtk_file_chooser_set_do_overwrite_confirmation(files, TRUE);
+  std::error_code error;
+  const std::filesystem::path start = programFolder() / "Saved Reports";
+  if (std::filesystem::is_directory(start, error)) gtk_file_chooser_set_current_folder(files, start.c_str());
+  testJournal(save ? "file dialog save" : "file dialog open");
+
+  std::optional<std::filesystem::path> chosen;
+  if (gtk_native_dialog_run(GTK_NATIVE_DIALOG(chooser)) == GTK_RESPONSE_ACCEPT) {
+    if (char* name = gtk_file_chooser_get_filename(files)) {
+      chosen = std::filesystem::path(name);
+      g_free(name);
+    }
+  }
+  g_object_unref(chooser);
+  return chosen;
+}
+
+}  // namespace
+
+std::optional<std::filesystem::path> chooseReportToSave(GtkWindow* parent) {
+  auto chosen = run(parent, GTK_FILE_CHOOSER_ACTION_SAVE);
+  if (!chosen) return chosen;
+  const std::filesystem::path named = withReportExtension(*chosen);
+  // The dialog asked about the name as typed; with the extension added it names another file.
+  std::error_code error;
+  if (named != *chosen && std::filesystem::exists(named, error)) {
+    const std::string question =
+        "A file named \"" + named.filename().string() + "\" already exists. Do you want to replace it?";
+    if (AppMessageBox(parent, question, kQuestionYesNo) != IDYES) return std::nullopt;
+  }
+  return named;
+}
+
+std::optional<std::filesystem::path> chooseReportToOpen(GtkWindow* parent) {
+  return run(parent, GTK_FILE_CHOOSER_ACTION_OPEN);
+}
+
+}  // namespace qv::ui

@@ -1,0 +1,303 @@
+// The program on today's desktops: sharp at scale 2, whole on a small screen, fixed-size windows
+// under a real window manager, message boxes with their icons, the minimise key, the frame's
+// buttons from the keyboard, and a report's text copied.
+#include <gdk-pixbuf/gdk-pixbuf.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+
+#include "gui_session.h"
+
+namespace qv::test {
+namespace {
+
+bool isMain(const GuiWindow& w) { return w.kind == "main" && w.visible; }
+bool isMessage(const GuiWindow& w) { return w.kind == "message" && w.visible; }
+
+std::string first(const std::optional<std::vector<std::string>>& answer) {
+  return answer && !answer->empty() ? answer->front() : std::string();
+}
+
+std::filesystem::path screenshot(GuiSession& session, const GuiWindow& window, const std::string& name) {
+  std::filesystem::create_directories(QV_SCREENSHOT_DIR);
+  const auto path = std::filesystem::path(QV_SCREENSHOT_DIR) / name;
+  EXPECT_TRUE(session.request("screenshot " + window.id + " " + path.string())) << name;
+  return path;
+}
+
+// The largest difference of one colour channel between two pixels.
+int pixelDifference(GdkPixbuf* a, int ax, int ay, GdkPixbuf* b, int bx, int by) {
+  const guchar* pa = gdk_pixbuf_get_pixels(a) + ay * gdk_pixbuf_get_rowstride(a) + ax * gdk_pixbuf_get_n_channels(a);
+  const guchar* pb = gdk_pixbuf_get_pixels(b) + by * gdk_pixbuf_get_rowstride(b) + bx * gdk_pixbuf_get_n_channels(b);
+  int most = 0;
+  for (int c = 0; c < 3; ++c) most = std::max(most, std::abs(pa[c] - pb[c]));
+  return most;
+}
+
+// The X window of the one visible window whose title is exactly this.
+std::string xWindow(GuiSession& session, const std::string& title) {
+  std::string id;
+  session.waitUntil([&] {
+    const auto found = session.run({"xdotool", "search", "--onlyvisible", "--name", "^" + title + "$"});
+    id = found.out.substr(0, found.out.find('\n'));
+    return found.exitStatus == 0 && !id.empty();
+  });
+  return id;
+}
+
+TEST(GuiDesktop, MessageBoxesShowTheIconTheirStyleNamesAndCannotBeResized) {
+  GuiSession session;
+  ASSERT_TRUE(session.start({}));
+  auto main = session.waitForWindow(isMain);
+  ASSERT_TRUE(main);
+  const std::pair<int, const char*> cases[] = {
+      {16, "icon=dialog-error shown=1 theme=1"},      {32, "icon=dialog-question shown=1 theme=1"},
+      {48, "icon=dialog-warning shown=1 theme=1"},    {64, "icon=dialog-information shown=1 theme=1"},
+      {0, "icon= shown=0 theme=0"},
+  };
+  for (const auto& [style, look] : cases) {
+    SCOPED_TRACE(style);
+    session.eval(main->id, "window.external.CustomMsgBox('Enter valid provider\\'s DNS or IP', " +
+                               std::to_string(style) + "); 0");
+    auto box = session.waitForWindow(isMessage);
+    ASSERT_TRUE(box);
+    EXPECT_EQ(first(session.request("look " + box->id)), std::string("resizable=0 ") + look);
+    if (style == 16) {
+      // The stop icon is there to see, once the box has been drawn: its left part holds the red.
+      auto redPixels = [&] {
+        GdkPixbuf* shot = gdk_pixbuf_new_from_file(screenshot(session, *box, "message_box_stop.png").c_str(), nullptr);
+        if (!shot) return 0;
+        int red = 0;
+        for (int y = 0; y < gdk_pixbuf_get_height(shot); ++y)
+          for (int x = 0; x < std::min(90, gdk_pixbuf_get_width(shot)); ++x) {
+            const guchar* p = gdk_pixbuf_get_pixels(shot) + y * gdk_pixbuf_get_rowstride(shot) +
+                              x * gdk_pixbuf_get_n_channels(shot);
+            if (p[0] > 160 && p[1] < 90 && p[2] < 90) ++red;
+          }
+        g_object_unref(shot);
+        return red;
+      };
+      EXPECT_TRUE(session.waitUntil([&] { return redPixels() > 100; }, 5000));
+    }
+    ASSERT_TRUE(session.request("respond " + box->id + " 1"));
+    EXPECT_TRUE(session.waitUntil([&] {
+      for (const auto& w : session.windows())
+        if (isMessage(w)) return false;
+      return true;
+    }));
+  }
+}
+
+TEST(GuiDesktop, AtScaleTwoTheMainWindowHasTwiceThePixelsAndAHeaderDrawnForIt) {
+  GuiSession session({.width = 1600, .height = 1200, .scale = 2});
+  ASSERT_TRUE(session.start({}));
+  auto main = session.waitForWindow(isMain);
+  ASSERT_TRUE(main);
+  // The layout stays in logical pixels.
+  EXPECT_EQ(main->width, 762);
+  EXPECT_EQ(main->height, 563);
+  EXPECT_EQ(session.eval(main->id, "devicePixelRatio"), "2");
+  EXPECT_EQ(session.eval(main->id, "innerWidth + 'x' + innerHeight"), "750x493");
+  // The page's images come from their bitmaps for scale 2, at their scale-1 sizes.
+  EXPECT_TRUE(session.waitUntil([&] {
+    return session.eval(main->id, "var b = document.getElementById('btn_start'); "
+                                  "b.src.endsWith('@2x.gif') && b.offsetWidth + 'x' + b.offsetHeight") ==
+           "110x26";
+  })) << session.eval(main->id, "document.getElementById('btn_start').src");
+  EXPECT_EQ(session.eval(main->id, "document.getElementById('ftpprog').currentSrc.endsWith('ftpprog@2x.gif')"), "true");
+  EXPECT_EQ(session.eval(main->id, "getComputedStyle(document.body).backgroundImage.indexOf('bg_blue@2x.gif') > 0"),
+            "true");
+
+  GdkPixbuf* shot = gdk_pixbuf_new_from_file(screenshot(session, *main, "main_window_scale2.png").c_str(), nullptr);
+  GdkPixbuf* header = gdk_pixbuf_new_from_file(QV_IMAGES_DIR "/header@2x.png", nullptr);
+  ASSERT_TRUE(shot);
+  ASSERT_TRUE(header);
+  EXPECT_EQ(gdk_pixbuf_get_width(shot), 1524);
+  EXPECT_EQ(gdk_pixbuf_get_height(shot), 1126);
+  ASSERT_EQ(gdk_pixbuf_get_width(header), 1524);
+  ASSERT_EQ(gdk_pixbuf_get_height(header), 132);
+  // Pixel for pixel the header's bitmap, up to where the title buttons lie over it.
+  int differing = 0;
+  for (int y = 0; y < 132; ++y)
+    for (int x = 0; x < 1430; ++x)
+      if (pixelDifference(shot, x, y, header, x, y) > 2) ++differing;
+  EXPECT_EQ(differing, 0);
+  g_object_unref(header);
+  g_object_unref(shot);
+}
+
+TEST(GuiDesktop, OnAScreenTooSmallForItTheMainWindowFitsAndItsWholePageScrollsIntoView) {
+  GuiSession session({.width = 1280, .height = 1024, .scale = 2});
+  ASSERT_TRUE(session.start({}));
+  auto main = session.waitForWindow(isMain);
+  ASSERT_TRUE(main);
+  EXPECT_EQ(main->width, 640);
+  EXPECT_EQ(main->height, 512);
+  EXPECT_EQ(main->x, 0);
+  EXPECT_EQ(main->y, 0);
+  EXPECT_EQ(session.eval(main->id, "document.scrollingElement.scrollHeight > innerHeight"), "true");
+  // The page is laid out as in the whole window: its formats stay on one line.
+  EXPECT_EQ(session.eval(main->id, "document.documentElement.scrollWidth"), "750");
+  EXPECT_EQ(session.eval(main->id, "document.getElementById('windowsm').getBoundingClientRect().top == "
+                                   "document.getElementById('flash').getBoundingClientRect().top"),
+            "true");
+  // Every control of the page can be brought into view, its last line and right edge included.
+  for (const char* id : {"btn_start", "OpenRep", "windowsm", "bandwidth", "DNS"}) {
+    SCOPED_TRACE(id);
+    EXPECT_EQ(session.eval(main->id, std::string("var e = document.getElementById('") + id +
+                                         "'); e.scrollIntoView({block: 'nearest', inline: 'nearest'}); "
+                                         "var r = e.getBoundingClientRect(); "
+                                         "r.top >= 0 && r.left >= 0 && r.bottom <= innerHeight && r.right <= innerWidth"),
+              "true");
+  }
+  screenshot(session, *main, "small_screen_scrolled.png");
+}
+
+TEST(GuiDesktop, TheWindowManagerCanNeitherResizeNorMaximiseTheWindows) {
+  GuiSession session({.windowManager = true});
+  ASSERT_TRUE(session.windowManagerRunning());
+  ASSERT_TRUE(session.start({}));
+  auto main = session.waitForWindow(isMain);
+  ASSERT_TRUE(main);
+  const std::string mainX = xWindow(session, "Quorvane 1.0");
+  ASSERT_FALSE(mainX.empty());
+  const std::string allowed = session.run({"xprop", "-id", mainX, "_NET_WM_ALLOWED_ACTIONS"}).out;
+  EXPECT_NE(allowed.find("_NET_WM_ACTION_MOVE"), std::string::npos) << allowed;
+  EXPECT_EQ(allowed.find("_NET_WM_ACTION_RESIZE"), std::string::npos) << allowed;
+  EXPECT_EQ(allowed.find("_NET_WM_ACTION_MAXIMIZE"), std::string::npos) << allowed;
+
+  // Each request is followed by a move, which the manager does: once the window has moved, the
+  // request before it has been dealt with. (A box's own title bar from the manager puts its
+  // page below and right of the point asked for.)
+  auto requestThenMove = [&](const std::string& window, const std::string& id, std::vector<std::string> request,
+                             int x, int y) {
+    int fromX = -1, fromY = -1;
+    for (const auto& w : session.windows())
+      if (w.id == id) fromX = w.x, fromY = w.y;
+    request.insert(request.begin(), {"wmctrl", "-i", "-r", window});
+    session.run(request);
+    session.run({"wmctrl", "-i", "-r", window, "-e", "0," + std::to_string(x) + "," + std::to_string(y) + ",-1,-1"});
+    return session.waitForWindow([&](const GuiWindow& w) {
+      return w.id == id && (w.x != fromX || w.y != fromY) && w.x >= x && w.x <= x + 8 && w.y >= y && w.y <= y + 40;
+    });
+  };
+  auto moved = requestThenMove(mainX, main->id, {"-e", "0,-1,-1,1000,700"}, 50, 40);
+  ASSERT_TRUE(moved);
+  EXPECT_EQ(moved->width, 762);
+  EXPECT_EQ(moved->height, 563);
+  moved = requestThenMove(mainX, main->id, {"-b", "add,maximized_vert,maximized_horz"}, 60, 50);
+  ASSERT_TRUE(moved);
+  EXPECT_EQ(moved->width, 762);
+  EXPECT_EQ(moved->height, 563);
+  const std::string geometry = session.run({"xdotool", "getwindowgeometry", mainX}).out;
+  EXPECT_NE(geometry.find("Geometry: 762x563"), std::string::npos) << geometry;
+
+  // A message box keeps its size too.
+  session.eval(main->id, "window.external.CustomMsgBox('Bandwidth must be an integer value', 16); 0");
+  auto box = session.waitForWindow(isMessage);
+  ASSERT_TRUE(box);
+  const std::string boxX = xWindow(session, "Quorvane");
+  ASSERT_FALSE(boxX.empty());
+  auto boxMoved = requestThenMove(boxX, box->id, {"-e", "0,-1,-1,900,600"}, 30, 20);
+  ASSERT_TRUE(boxMoved);
+  EXPECT_EQ(boxMoved->width, box->width);
+  EXPECT_EQ(boxMoved->height, box->height);
+  boxMoved = requestThenMove(boxX, box->id, {"-b", "add,maximized_vert,maximized_horz"}, 40, 30);
+  ASSERT_TRUE(boxMoved);
+  EXPECT_EQ(boxMoved->width, box->width);
+  EXPECT_EQ(boxMoved->height, box->height);
+}
+
+TEST(GuiDesktop, SuperHMinimisesTheMainWindow) {
+  GuiSession session({.windowManager = true});
+  ASSERT_TRUE(session.windowManagerRunning());
+  ASSERT_TRUE(session.start({}));
+  auto main = session.waitForWindow(isMain);
+  ASSERT_TRUE(main);
+  const std::string mainX = xWindow(session, "Quorvane 1.0");
+  ASSERT_FALSE(mainX.empty());
+  session.run({"xdotool", "windowactivate", "--sync", mainX});
+  session.run({"xdotool", "key", "super+h"});
+  EXPECT_TRUE(session.waitUntil([&] {
+    return session.run({"xprop", "-id", mainX, "WM_STATE"}).out.find("Iconic") != std::string::npos;
+  })) << session.run({"xprop", "-id", mainX, "WM_STATE"}).out;
+  const auto journal = session.journal();
+  EXPECT_NE(std::find(journal.begin(), journal.end(), "frame minimize"), journal.end());
+}
+
+TEST(GuiDesktop, TheFrameButtonsTakeTheFocusAndActFromTheKeyboard) {
+  GuiSession session;
+  ASSERT_TRUE(session.start({}));
+  auto main = session.waitForWindow(isMain);
+  ASSERT_TRUE(main);
+  EXPECT_EQ(first(session.request("focus " + main->id)), "page");
+  // Tab runs through the page and on to the frame's buttons.
+  std::set<std::string> reached;
+  for (int i = 0; i < 40 && reached.size() < 2; ++i) {
+    session.pointer({"key", "Tab"});
+    const std::string focus = first(session.request("focus " + main->id));
+    if (focus == "Close" || focus == "Minimize") reached.insert(focus);
+  }
+  EXPECT_EQ(reached, (std::set<std::string>{"Close", "Minimize"}));
+  for (int i = 0; i < 40 && first(session.request("focus " + main->id)) != "Close"; ++i) session.pointer({"key", "Tab"});
+  ASSERT_EQ(first(session.request("focus " + main->id)), "Close");
+  screenshot(session, *main, "close_button_focused.png");
+  session.pointer({"key", "space"});
+  EXPECT_EQ(session.waitForExit(), 0);
+  EXPECT_TRUE(std::filesystem::exists(session.home() / "data.xml"));
+}
+
+TEST(GuiDesktop, AReportsTextCanBeSelectedAndCopiedAndTheProgramsPagesStayUnselectable) {
+  GuiSession session;
+  const auto report = session.folder() / "saved.qvr";
+  std::ofstream(report) << "<html><body><h1>Quorvane Report for \"Example\"</h1>"
+                           "<table><tr><td>IP address</td><td>192.0.2.7</td></tr></table></body></html>";
+  ASSERT_TRUE(session.start({report.string()}));
+  auto view = session.waitForWindow([](const GuiWindow& w) { return w.visible; });
+  ASSERT_TRUE(view);
+  ASSERT_TRUE(session.waitUntil([&] { return session.eval(view->id, "document.body.innerText.indexOf('192.0.2.7') >= 0") == "true"; }));
+  EXPECT_EQ(session.eval(view->id, "getComputedStyle(document.documentElement).webkitUserSelect"), "text");
+  ASSERT_TRUE(session.request("key " + view->id + " a ctrl"));
+  ASSERT_TRUE(session.request("key " + view->id + " c ctrl"));
+  std::string copied;
+  EXPECT_TRUE(session.waitUntil([&] {
+    copied = first(session.request("clipboard"));
+    return copied.find("192.0.2.7") != std::string::npos;
+  })) << copied;
+  EXPECT_NE(copied.find("IP address"), std::string::npos) << copied;
+  screenshot(session, *view, "report_view_selected.png");
+}
+
+TEST(GuiDesktop, TheMainPagesTextCannotBeSelected) {
+  GuiSession session;
+  ASSERT_TRUE(session.start({}));
+  auto main = session.waitForWindow(isMain);
+  ASSERT_TRUE(main);
+  EXPECT_EQ(session.eval(main->id, "getComputedStyle(document.documentElement).webkitUserSelect"), "none");
+  ASSERT_TRUE(session.request("key " + main->id + " a ctrl"));
+  ASSERT_TRUE(session.request("key " + main->id + " c ctrl"));
+  EXPECT_EQ(session.eval(main->id, "String(getSelection()).indexOf('Select your CDN') < 0"), "true");
+  EXPECT_EQ(first(session.request("clipboard")).find("Select your CDN"), std::string::npos);
+}
+
+// What a screen reader finds: the tree through AT-SPI, on a session bus of the test's own.
+TEST(GuiDesktop, TheAccessibilityTreeNamesTheFramesButtonsAndThePagesFields) {
+  GuiSession session({.accessibility = true});
+  ASSERT_TRUE(session.start({}));
+  auto main = session.waitForWindow(isMain);
+  ASSERT_TRUE(main);
+  std::string tree;
+  auto has = [&tree](const std::string& line) { return tree.find(line + "\n") != std::string::npos; };
+  EXPECT_TRUE(session.waitUntil([&] {
+    tree = session.run({"/usr/bin/python3", QV_ACCESSIBLE_TREE}, 20000).out + "\n";
+    return has("push button\tClose") && has("push button\tMinimize");
+  }, 30000)) << tree;
+  EXPECT_TRUE(has("  frame\tQuorvane 1.0")) << tree;
+}
+
+}  // namespace
+}  // namespace qv::test
