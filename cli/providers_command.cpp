@@ -26,7 +26,9 @@ constexpr const char* kUsage =
     "DNS name or a dotted IPv4 address), removes one of your own, selects one for testing or not,\n"
     "or sets the stream bandwidth that the tests require (1 to 2000000 kbit/s). INDEX counts from\n"
     "1 as the list shows. The catalogue is the file data.xml in the data folder\n"
-    "($QUORVANE_HOME, else $XDG_DATA_HOME/quorvane).\n"
+    "($QUORVANE_HOME, else $XDG_DATA_HOME/quorvane). A change waits for another command's change\n"
+    "and is refused while the Quorvane program has the catalogue open; a data.xml that cannot be\n"
+    "read is named, with the reason, and left as it is (exit status 1).\n"
     "\n"
     "  --json   print the catalogue as one JSON object\n"
     "  --help   show this help\n";

@@ -1,7 +1,10 @@
 // quorvane-cli providers on a data folder of the test's own.
 #include <gtest/gtest.h>
 
+#include <poll.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <fstream>
@@ -313,6 +316,53 @@ TEST_F(CliProviders, AnErrorCatalogueThatIsADirectoryIsNoCrashAndTheBandwidthIsS
   EXPECT_NE(r.out.find("127.0.0.1 "), std::string::npos) << r.out;
   EXPECT_NE(file().find("<root bandwidth=\"64\">"), std::string::npos) << file();
   EXPECT_TRUE(std::filesystem::is_directory(home_.path() / "errors.xml"));
+}
+
+TEST_F(CliProviders, AChangeMadeWhileATestRunsStaysWhenTheTestStoresItsBandwidth) {
+  ASSERT_EQ(run({}).exitStatus, 0);
+  // A test of this computer's loopback whose ports stage fails: it stops at the error question
+  // until its standard input answers, which holds it in the middle of its run.
+  int in[2], out[2];
+  ASSERT_EQ(pipe(in), 0);
+  ASSERT_EQ(pipe(out), 0);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(in[0], 0);
+    dup2(out[1], 1);
+    for (int fd : {in[0], in[1], out[0], out[1]}) close(fd);
+    setenv("QUORVANE_HOME", home_.path().c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (home_.path() / "config").c_str(), 1);
+    execl(kCli.c_str(), kCli.c_str(), "test", "127.0.0.1", "--formats", "flash", "--bandwidth", "777", "--on-error",
+          "ask", nullptr);
+    _exit(127);
+  }
+  close(in[0]);
+  close(out[1]);
+  std::string seen;
+  pollfd p{out[0], POLLIN, 0};
+  while (seen.find("[c]ontinue?") == std::string::npos && poll(&p, 1, 30000) > 0) {
+    char buffer[512];
+    const ssize_t n = read(out[0], buffer, sizeof buffer);
+    if (n <= 0) break;
+    seen.append(buffer, static_cast<std::size_t>(n));
+  }
+  const bool asked = seen.find("[c]ontinue?") != std::string::npos;
+  CommandResult added;
+  if (asked) added = run({"add", "Added meanwhile", "added.example.org"});
+  close(in[1]);  // the end of the input: every further question is answered "continue"
+  while (poll(&p, 1, 30000) > 0) {
+    char buffer[512];
+    if (read(out[0], buffer, sizeof buffer) <= 0) break;
+  }
+  close(out[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(asked) << "the test asked no question: " << seen;
+  EXPECT_EQ(added.exitStatus, 0) << "a running test held the catalogue: " << added.err;
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 3);
+  EXPECT_NE(file().find("<root bandwidth=\"777\">"), std::string::npos) << file();
+  EXPECT_NE(file().find("name=\"Added meanwhile\""), std::string::npos) << "the test's save lost the change";
 }
 
 }  // namespace

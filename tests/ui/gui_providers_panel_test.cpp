@@ -1,6 +1,7 @@
 // The main page's providers panel in the real program: the table built from the catalogue,
 // the clicks that change it, the bandwidth, the single host and the start of a run.
 #include <algorithm>
+#include <cstdlib>
 
 #include "main_page_driver.h"
 
@@ -81,7 +82,10 @@ TEST_F(GuiProvidersPanel, NamesAreShownAsPlainTextAndCutWithTwoDotsToFitTheColum
   EXPECT_GT(prefix.size(), 5u);
   EXPECT_LE(std::atoi(eval("Math.ceil(ProvsRows()[1].querySelector('label').getBoundingClientRect().width)").c_str()), 135);
   // One letter more would not fit.
-  EXPECT_EQ(eval("measure.measureText(" + jsString(capitals.substr(0, prefix.size() + 1) + "..") + ").width > 135"), "true");
+  EXPECT_EQ(eval("(function () { var l = document.createElement('label'); l.className = 'provname'; l.textContent = " +
+                 jsString(capitals.substr(0, prefix.size() + 1) + "..") +
+                 "; ProvsRows()[1].cells[1].appendChild(l); var w = l.getBoundingClientRect().width; l.remove(); return w > 135; })()"),
+            "true");
   EXPECT_EQ(eval("ProvsRows()[1].querySelector('label').title"), capitals);
   EXPECT_EQ(eval("ProvsRows()[2].cells[1].textContent"), "Short");
   EXPECT_EQ(eval("'[' + ProvsRows()[2].querySelector('label').title + ']'"), "[]");
@@ -212,6 +216,26 @@ TEST_F(GuiProvidersPanel, ASingleHostRunKeepsItsHostTicksAndTheLowerPartForTheRe
   click("a_1");
   EXPECT_EQ(rows()[0], "Relay xxxx -");
   EXPECT_EQ(eval("document.getElementById('pn1_namecheck').disabled + ' ' + DNS.disabled"), "false true");
+}
+
+TEST_F(GuiProvidersPanel, WithoutItsTableFragmentTheProgramSaysSoAndEndsWith700SavingNothing) {
+  const std::string catalogue = catalogueXml({{"Mine", "mine.test", 15, 31, true}}, 300);
+  std::ofstream(session.home() / "data.xml", std::ios::binary) << catalogue;
+  setenv("QUORVANE_TEST_HIDE_RESOURCE", "providers_table.html", 1);
+  const bool started = session.start({});
+  unsetenv("QUORVANE_TEST_HIDE_RESOURCE");
+  ASSERT_TRUE(started);
+  auto box = messageBox();
+  ASSERT_TRUE(box);
+  EXPECT_EQ(box->title, "Quorvane");
+  EXPECT_EQ(box->extra, "Failed load providers table source: 2. Program will exit now");
+  ASSERT_TRUE(session.request("respond " + box->id + " 1"));
+  // The status is 700 as far as the system keeps it: its low eight bits.
+  EXPECT_EQ(session.waitForExit(), 700 & 0xFF);
+  std::ifstream in(session.home() / "data.xml", std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  EXPECT_EQ(text.str(), catalogue);
 }
 
 }  // namespace
