@@ -179,9 +179,11 @@ TEST(WrapIcmpError, GivesTheParserWhatARawSocketWould) {
   const ReceivedPacket p = parseReceived(buffer, n);
   EXPECT_EQ(p.type(), kIcmpTimeExceeded) << "the one-at-a-time probes read the same datagram";
   EXPECT_EQ(p.sourceAddress(), inet_addr("10.9.9.9"));
-  const std::vector<std::uint8_t> large(kMaxDatagram, 0);
+  const std::vector<std::uint8_t> large(kMaxDatagram - 40, 0);
   EXPECT_EQ(wrapIcmpError(kIcmpTimeExceeded, 0, large.data(), large.size(), 0, 0, buffer, sizeof buffer), 0u)
       << "does not fit";
+  EXPECT_EQ(wrapIcmpError(kIcmpTimeExceeded, 0, large.data(), large.size() - 8, 0, 0, buffer, sizeof buffer),
+            kMaxDatagram) << "just fits";
   EXPECT_EQ(wrapIcmpError(kIcmpTimeExceeded, 0, request.data(), 8, 0, 0, buffer, 20u + 8u + 20u + 7u), 0u)
       << "one byte short";
 }
