@@ -113,6 +113,17 @@ bool CBaseSocket::SetTtl(int value) {
   return true;
 }
 
+bool CBaseSocket::SelectToSink(std::uint32_t messageId, std::uint32_t events) {
+  errno = 0;
+  if (selectSocket(socket_, NotificationSink::window(), messageId, events)) return true;
+  if (errno != 0) {
+    TakeSocketError();
+  } else {
+    lastError_ = PERR_RESOURCE;  // no sink to report to
+  }
+  return false;
+}
+
 bool CBaseSocket::StartTimer(std::uint32_t periodMs) {
   if (!NotificationSink::exists()) return false;
   return setTimer(NotificationSink::window(), static_cast<std::uintptr_t>(socket_), periodMs);

@@ -41,6 +41,9 @@ class CBaseSocket {
   bool Close();
   bool IsOpen();
   bool SetTtl(int value);
+  // Selects the socket's events to the sink; false, with lastError saying why, when they
+  // cannot be.
+  bool SelectToSink(std::uint32_t messageId, std::uint32_t events);
   bool StartTimer(std::uint32_t periodMs);
   bool StopTimer();
   static std::uint16_t Checksum(const std::uint8_t* data, std::size_t length);

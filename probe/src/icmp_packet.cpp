@@ -131,7 +131,8 @@ std::size_t wrapIcmpError(std::uint8_t type, std::uint8_t code, const std::uint8
                           std::uint32_t quotedDestination, std::uint32_t offender, std::uint8_t* out,
                           std::size_t outSize) {
   constexpr std::size_t kFixed = kIcmpHeader + kIpHeader;
-  if (quotedSize > kMaxDatagram || (quotedSize != 0 && quotedIcmp == nullptr)) return 0;
+  if (quotedSize > kMaxDatagram || kIpHeader + kFixed + quotedSize > outSize || (quotedSize != 0 && quotedIcmp == nullptr))
+    return 0;
   std::uint8_t icmp[kFixed + kMaxDatagram] = {type, code};
   std::uint8_t* quoted = icmp + kIcmpHeader;
   quoted[0] = 0x45;

@@ -54,16 +54,7 @@ bool CIcmpSocket::OpenIcmp() {
     filter.data = 1u << ICMP_ECHO;
     setsockopt(socket_, SOL_RAW, ICMP_FILTER, &filter, sizeof filter);
   }
-  errno = 0;
-  if (!selectSocket(socket_, NotificationSink::window(), SM_SOCKET_EVENT, kSelectRead | kSelectWrite)) {
-    if (errno != 0) {
-      TakeSocketError();
-    } else {
-      lastError_ = PERR_RESOURCE;  // no sink to report to
-    }
-    return false;
-  }
-  return true;
+  return SelectToSink(SM_SOCKET_EVENT, kSelectRead | kSelectWrite);
 }
 
 bool CIcmpSocket::SendEcho(const char* host, int replyFlag, std::uint16_t identifier, std::uint16_t sequence,

@@ -25,12 +25,13 @@ RunResult COverlappedPortProbe::Run() {
       result = *ended;
       break;
     }
+    // Ended connects give back their descriptors first: the next ones may need them.
+    CloseEnded();
     ConnectWhatFits();
     if (auto ended = PostReports()) {
       result = *ended;
       break;
     }
-    CloseEnded();
     const Pumped pumped = pumpOne();
     if (pumped == Pumped::Quit) {
       lastError_ = 0;

@@ -22,15 +22,7 @@ PortConnect::Started PortConnect::Start(const sockaddr_in& address, std::uint32_
     refusedErrno_ = errno;
     return Started::SocketRefused;
   }
-  errno = 0;
-  if (!selectSocket(socket_, NotificationSink::window(), SM_SOCKET_CONNECT, kSelectConnect)) {
-    if (errno != 0) {
-      TakeSocketError();
-    } else {
-      lastError_ = PERR_RESOURCE;
-    }
-    return Started::SocketRefused;
-  }
+  if (!SelectToSink(SM_SOCKET_CONNECT, kSelectConnect)) return Started::SocketRefused;
   const ConnectStart start = startConnect(socket_, address);
   if (start.kind == ConnectStart::Kind::Failed) {
     lastError_ = start.error;

@@ -48,15 +48,7 @@ RunResult CPortProbe::Run() {
     if (socket_ >= 0 && !Close()) return RunResult::Failed;
     SetProtocol(0);
     if (!Open(6)) return RunResult::Failed;
-    errno = 0;
-    if (!selectSocket(socket_, NotificationSink::window(), SM_SOCKET_CONNECT, kSelectConnect)) {
-      if (errno != 0) {
-        TakeSocketError();
-      } else {
-        lastError_ = PERR_RESOURCE;
-      }
-      return RunResult::Failed;
-    }
+    if (!SelectToSink(SM_SOCKET_CONNECT, kSelectConnect)) return RunResult::Failed;
     ++index_;
     if (static_cast<unsigned>(index_) >= portCount_) return RunResult::Finished;
     if (!Connect(host_.c_str(), ports_[index_])) return RunResult::Failed;

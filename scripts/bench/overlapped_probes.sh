@@ -66,7 +66,7 @@ compare() {
   for i in "${!cmds[@]}"; do
     awk -v c="$(shown "${cmds[$i]}")" -v m="${medians[$i]}" -v base="${medians[0]}" 'BEGIN {
       if (base == m) printf "  %8.3f s   %s\n", m / 1e6, c
-      else printf "  %8.3f s   %-44s ratio %.2f\n", m / 1e6, c, base / m }'
+      else printf "  %8.3f s   %-44s ratio %.3g\n", m / 1e6, c, base / m }'
   done
 }
 shown() { local s=${1//$cli/quorvane-cli}; s=${s//$hundred/7001..7100}; echo "${s//$six/7001..7006}"; }

@@ -178,8 +178,11 @@ TEST(WrapIcmpError, GivesTheParserWhatARawSocketWould) {
   const ReceivedPacket p = parseReceived(buffer, n);
   EXPECT_EQ(p.type(), kIcmpTimeExceeded) << "the one-at-a-time probes read the same datagram";
   EXPECT_EQ(p.sourceAddress(), inet_addr("10.9.9.9"));
-  EXPECT_EQ(wrapIcmpError(kIcmpTimeExceeded, 0, request.data(), kMaxDatagram, 0, 0, buffer, sizeof buffer), 0u)
+  const std::vector<std::uint8_t> large(kMaxDatagram - 40, 0);
+  EXPECT_EQ(wrapIcmpError(kIcmpTimeExceeded, 0, large.data(), large.size(), 0, 0, buffer, sizeof buffer), 0u)
       << "does not fit";
+  EXPECT_EQ(wrapIcmpError(kIcmpTimeExceeded, 0, large.data(), large.size() - 8, 0, 0, buffer, sizeof buffer),
+            kMaxDatagram) << "just fits";
 }
 
 }  // namespace

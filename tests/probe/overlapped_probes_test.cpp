@@ -5,6 +5,7 @@
 
 #include <arpa/inet.h>
 #include <dirent.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -218,6 +219,45 @@ TEST(OverlappedProbes, CancelInTheMiddlePostsWhatACancelPostsAndLeavesNoSocketOp
   EXPECT_TRUE(messagesWithin(300).empty()) << "a cancelled port probe posts nothing more";
   EXPECT_EQ(openSockets(), socketsBefore) << "every connect's socket is closed";
   qv::setThreadProbeMode(ProbeMode::OneAtATime);
+}
+
+// With only a few descriptors left, connects wait for earlier ones to end instead of failing.
+TEST(OverlappedProbes, ConnectsTakeTurnsWhenTheDescriptorTableIsAlmostFull) {
+  if (!isNetnsChild()) {
+    QV_SKIP_WITHOUT_NAMESPACES();
+    StreamingPath path(nullptr);
+    ASSERT_TRUE(path.ok()) << path.error();
+    runCurrentTestIn(path.chain.client);
+    return;
+  }
+  const std::vector<int> ports = {7001, 80, 7002, 554, 7003, 7004, 80, 7005};
+  int used = 0;
+  if (DIR* dir = opendir("/proc/self/fd")) {
+    while (readdir(dir) != nullptr) ++used;
+    closedir(dir);
+  }
+  rlimit before{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &before), 0);
+  // Room for the probe thread's queue and a connect or two at a time (`used` counts the listing's
+  // own descriptor and its two dot entries too).
+  rlimit few = before;
+  few.rlim_cur = static_cast<rlim_t>(used + 1);
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &few), 0);
+  qv::setThreadProbeMode(ProbeMode::Overlapped);
+  const int handle = QvDoPortsProbe(kServer, 300, ports.data(), static_cast<int>(ports.size()), qv::currentThreadId(), 1);
+  qv::setThreadProbeMode(ProbeMode::OneAtATime);
+  const auto got = messagesUntil(PM_PORTS_DONE, kWatchdogMs);
+  setrlimit(RLIMIT_NOFILE, &before);
+  ASSERT_NE(handle, 0);
+  std::vector<Expected> want;
+  for (std::size_t i = 0; i < ports.size(); ++i) {
+    const auto port = static_cast<std::uint32_t>(ports[i]);
+    const std::uint32_t state = port == 80 ? PORT_OPEN : port == 554 ? PORT_CLOSED : PORT_NO_ANSWER;
+    want.insert(want.end(), {connecting(port), result(port, state),
+                             progress(static_cast<std::uint32_t>((i + 1) * 100 / ports.size()))});
+  }
+  want.push_back({PM_PORTS_DONE, 1, 0});
+  expectSequence(got, want);
 }
 
 TEST(OverlappedProbes, TheModeIsTheCallingThreadsAndNewThreadsStartOneAtATime) {
