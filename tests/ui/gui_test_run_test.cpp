@@ -58,7 +58,8 @@ std::string catalogueOf(const std::vector<std::string>& providers, int bandwidth
 
 // The program in a client namespace; a server namespace on one link with it answers at
 // 10.93.0.2 to .6, with Flash MX's port (1935) and port 80 open at each. The server drops every
-// ICMP message to .4 and .5: pings and the route go unanswered there.
+// ICMP message to .4 and .5: pings and the route go unanswered there. The client's hosts file
+// names .2, .3 and .6 multi.test.
 class GuiTestRun : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -69,7 +70,7 @@ class GuiTestRun : public ::testing::Test {
     network_.run(server_, "ip addr add 10.93.0.3/24 dev v0b && ip addr add 10.93.0.4/24 dev v0b && "
                           "ip addr add 10.93.0.5/24 dev v0b && ip addr add 10.93.0.6/24 dev v0b");
     network_.filter(server_, "input", "ip daddr { 10.93.0.4, 10.93.0.5 } ip protocol icmp drop");
-    network_.setHosts(client_, "127.0.0.1 localhost\n");
+    network_.setHosts(client_, "127.0.0.1 localhost\n10.93.0.2 multi.test\n10.93.0.3 multi.test\n10.93.0.6 multi.test\n");
     ASSERT_TRUE(network_.ok()) << network_.error();
     for (const char* address : {"10.93.0.2", "10.93.0.3", "10.93.0.4", "10.93.0.5", "10.93.0.6"})
       for (std::uint16_t port : {80, 1935}) {
@@ -251,6 +252,43 @@ TEST_F(GuiTestRun, TwoProvidersRunToTheResultsPageAndEnterOpensTheReports) {
   const std::string text = session.eval(view->id, "document.body.innerText");
   EXPECT_LT(text.find("Quorvane Report for \"First relay\""), text.find("Quorvane Report for \"Second relay\"")) << text;
   screenshot(session, view->id, "report_view.png");
+}
+
+TEST_F(GuiTestRun, EveryFurtherAddressOfASingleHostGetsItsRowItsResultsAndItsReport) {
+  startWith(catalogueOf({provider("Relay", "10.93.0.2", false)}));
+  js("SendCommand('|StartTestExclusive,multi.test,multi.test,\"\",17,17,64|'); 0");
+  ASSERT_TRUE(session.waitUntil([&] { return !journalOf({"run begun"}).empty(); }));
+  ASSERT_TRUE(pageIs("results.html"));
+  std::vector<std::string> inserted;
+  const std::regex insert("InsertProgress\\(\"([^\"]*)\", [0-9]+, ([01])\\);");
+  for (const auto& line : journalOf({"run call InsertProgress"}))
+    for (auto it = std::sregex_iterator(line.begin(), line.end(), insert); it != std::sregex_iterator(); ++it)
+      inserted.push_back((*it)[1].str() + " " + (*it)[2].str());
+  EXPECT_EQ(inserted, (std::vector<std::string>{"multi.test 1", "multi.test [IP 2] 1", "multi.test [IP 3] 1"}));
+  ASSERT_TRUE(session.waitUntil([&] { return js("document.getElementById('TBResults').rows.length") == "3"; }));
+  const std::string rows = resultsText();
+  EXPECT_TRUE(std::regex_match(rows, std::regex("multi\\.test\\|OK/textGreen\\|[0-9]+/textGreen\\|OK/textGreen;"
+                                                "multi\\.test \\[IP 2\\]\\|OK/textGreen\\|[0-9]+/textGreen\\|OK/textGreen;"
+                                                "multi\\.test \\[IP 3\\]\\|OK/textGreen\\|[0-9]+/textGreen\\|OK/textGreen")))
+      << rows;
+  // A row's details button shows that address's report alone.
+  const std::string third = js("document.getElementById('TBResults').rows[2].getAttribute('data-guid')");
+  click(main, "details_" + third, 6, 66);
+  auto view = reportView();
+  ASSERT_TRUE(view);
+  ASSERT_TRUE(session.waitUntil([&] { return session.eval(view->id, "document.body && document.body.innerText.indexOf('IP address') >= 0") == "true"; }));
+  const std::string text = session.eval(view->id, "document.body.innerText");
+  EXPECT_NE(text.find("Quorvane Report for \"multi.test [IP 3]\""), std::string::npos) << text;
+  EXPECT_NE(text.find("IP address: 10.93.0.6"), std::string::npos) << text;
+  EXPECT_EQ(text.find("IP address: 10.93.0.2"), std::string::npos) << "one report only";
+  ASSERT_TRUE(session.request("key " + view->id + " Escape"));
+  EXPECT_TRUE(gone(view->id));
+  // The further addresses' entries are not kept in the catalogue.
+  ASSERT_TRUE(session.request("close " + main.id));
+  ASSERT_TRUE(session.waitForExit());
+  const std::string file = readFile(session.home() / "data.xml");
+  EXPECT_EQ(file.find("multi.test"), std::string::npos) << file;
+  EXPECT_NE(file.find("\"Relay\""), std::string::npos) << file;
 }
 
 TEST_F(GuiTestRun, AFailingStageAsksAndRestartSkipAndContinueEachHaveTheirEffect) {
@@ -468,8 +506,10 @@ TEST_F(GuiTestRun, TheReportsOfARunAreSavedAndOpenedAgainInTheirOrder) {
   ASSERT_TRUE(pageIs("results.html"));
   ASSERT_TRUE(session.waitUntil([&] { return js("document.getElementById('TBResults').rows.length") == "3"; }));
 
+  // A file dialog once it shows its folder (it reads it after it has appeared).
   const auto fileDialog = [&](const std::string& action) {
-    return session.waitForWindow([&](const GuiWindow& w) { return w.kind == "file" && w.visible && w.extra.starts_with(action); });
+    return session.waitForWindow(
+        [&](const GuiWindow& w) { return w.kind == "file" && w.visible && w.extra == action + saved.string(); });
   };
   // A bare name gets the extension; the dialog starts in the data folder's "Saved Reports".
   click(main, "btn_saverep", 6, 66);
@@ -561,6 +601,75 @@ TEST_F(GuiTestRun, EscapeDuringARunAgainstASilentHostEndsTheProgramAtOnceAndKeep
   std::vector<std::string> names;
   for (const auto& p : saved.providers()) names.push_back(p->name);
   EXPECT_EQ(names, (std::vector<std::string>{"Silent relay", "Second relay"}));
+}
+
+// The error dialog on a catalogue of the user's own: an error without solutions, a code that is
+// not there with no fall-back, and the keys and the close box.
+TEST(GuiErrorDialog, WithoutSolutionsItIsSmallerAndEveryWayOutButTheButtonsContinues) {
+  GuiSession session;
+  writeFile(session.home() / "errors.xml",
+            "<root><helpnosol>Nothing to suggest.</helpnosol><helphassol>Try these.</helphassol>"
+            "<solutionsprompt>Do this:</solutionsprompt>"
+            "<error code=\"25\" short=\"No &lt;i&gt;echo&lt;/i&gt;\"><description>None \"came\" back</description></error>"
+            "</root>");
+  ASSERT_TRUE(session.start({}));
+  auto main = session.waitForWindow([](const GuiWindow& w) { return w.kind == "main" && w.visible; });
+  ASSERT_TRUE(main);
+  const auto journalHas = [&](const std::string& line) {
+    return session.waitUntil([&] {
+      const auto j = session.journal();
+      return std::find(j.begin(), j.end(), line) != j.end();
+    });
+  };
+  const auto dialog = [&] {
+    return session.waitForWindow([](const GuiWindow& w) { return w.visible && w.title.starts_with("Quorvane: Error #"); });
+  };
+
+  // No entry for 42 and no code 0: the answer comes at once, and nothing was shown.
+  ASSERT_TRUE(session.request("ask-error 42"));
+  EXPECT_TRUE(journalHas("asked 42 got 127"));
+  EXPECT_EQ(session.windows().size(), 1u);
+
+  ASSERT_TRUE(session.request("ask-error 25"));
+  auto shown = dialog();
+  ASSERT_TRUE(shown);
+  EXPECT_EQ(shown->title, "Quorvane: Error #25");
+  EXPECT_EQ(shown->width, 415);
+  EXPECT_EQ(shown->height, 430);
+  EXPECT_TRUE(session.waitUntil([&] { return session.eval(shown->id, "errShort.innerHTML") == "No <i>echo</i>"; }));
+  EXPECT_EQ(session.eval(shown->id, "[errDetailed.textContent, btnsHelp.textContent, solsPrompt.innerHTML, "
+                                    "solution.innerHTML].join('|')"),
+            "None \"came\" back|Nothing to suggest.||");
+  // A detail that does not exist changes nothing; an end value of another type neither.
+  session.eval(shown->id, "window.external.ShowDetails(1); window.external.EndDialog('125'); 0");
+  usleep(300 * 1000);
+  EXPECT_EQ(session.eval(shown->id, "'[' + solution.innerHTML + ']'"), "[]");
+  ASSERT_TRUE(session.request("key " + shown->id + " Escape"));
+  EXPECT_TRUE(journalHas("asked 25 got 127"));
+
+  ASSERT_TRUE(session.request("ask-error 25"));
+  shown = dialog();
+  ASSERT_TRUE(shown);
+  ASSERT_TRUE(session.request("key " + shown->id + " Return"));
+  EXPECT_TRUE(session.waitUntil([&] {
+    const auto j = session.journal();
+    return std::count(j.begin(), j.end(), "asked 25 got 127") == 2;
+  }));
+
+  ASSERT_TRUE(session.request("ask-error 25"));
+  shown = dialog();
+  ASSERT_TRUE(shown);
+  ASSERT_TRUE(session.request("close " + shown->id));  // the close box's request
+  EXPECT_TRUE(session.waitUntil([&] {
+    const auto j = session.journal();
+    return std::count(j.begin(), j.end(), "asked 25 got 127") == 3;
+  }));
+
+  ASSERT_TRUE(session.request("ask-error 25"));
+  shown = dialog();
+  ASSERT_TRUE(shown);
+  session.eval(shown->id, "document.getElementById('btn_skipprov').click(); 0");
+  EXPECT_TRUE(journalHas("asked 25 got 126"));
 }
 
 // A report file as someone else may send it: its script, its handlers, its links and its
