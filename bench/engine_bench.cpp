@@ -2,14 +2,20 @@
 // probes run directly one after another in the same process. Run by hand, inside a network
 // namespace whose host answers (scripts/bench/test_run.sh does this):
 //   build/bin/engine_bench HOST [PROVIDERS]
+// With --probes it only runs the probes of one provider's test once, with the worker's
+// arguments, and exits: the bare work that a whole `quorvane-cli test HOST` process is timed
+// against.
+//   build/bin/engine_bench --probes HOST
 #include <sys/resource.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "catalogue/provider_catalogue.h"
+#include "engine/format_rules.h"
 #include "engine/test_coordinator.h"
 #include "engine/test_messages.h"
 #include "engine/test_worker.h"
@@ -40,11 +46,25 @@ void runProbe(int handle, std::uint32_t finalId) {
     if (m.window == 0 && m.id == finalId) return;
 }
 
+// What a worker runs for a provider given by address with every format chosen.
+void runOneTestsProbes(const std::string& host, ThreadId self) {
+  const std::vector<std::int32_t> ports = engine::portsToProbe(catalogue::kAllFormats);
+  runProbe(QvDoPing(host.c_str(), 1000, 4, self, 1), PM_PING_DONE);
+  runProbe(QvDoTracert(host.c_str(), 3, 1000, 30, self, 1), PM_TRACE_DONE);
+  runProbe(QvDoPathchar(host.c_str(), 1000, self, 1), PM_PATHCHAR_DONE);
+  runProbe(QvDoPortsProbe(host.c_str(), 3000, ports.data(), static_cast<int>(ports.size()), self, 1), PM_PORTS_DONE);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 3 && std::string(argv[1]) == "--probes") {
+    QvInitialize();
+    runOneTestsProbes(argv[2], currentThreadId());
+    return 0;
+  }
   if (argc < 2) {
-    std::fprintf(stderr, "usage: engine_bench HOST [PROVIDERS]\n");
+    std::fprintf(stderr, "usage: engine_bench HOST [PROVIDERS] | engine_bench --probes HOST\n");
     return 2;
   }
   const std::string host = argv[1];

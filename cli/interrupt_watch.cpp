@@ -29,9 +29,10 @@ InterruptWatch::InterruptWatch(WindowHandle window, std::uint32_t message) {
       if (fds[0].revents == 0) continue;
       signalfd_siginfo info;
       if (read(signals_, &info, sizeof info) != static_cast<ssize_t>(sizeof info)) continue;
-      postMessage(window, message, 0, 0);
+      // Marked first, so that whoever handles the message finds the descriptor readable.
       const std::uint64_t one = 1;
       [[maybe_unused]] const ssize_t written = write(interrupted_, &one, sizeof one);
+      postMessage(window, message, 0, 0);
     }
   });
 }

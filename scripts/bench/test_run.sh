@@ -1,8 +1,12 @@
 #!/usr/bin/env bash
-# Benchmark of the test engine, run by hand as root after building: a run over 20 providers on a
-# test host in a namespace whose every streaming port answers at once. Reports the engine's own
-# overhead per provider (the run's time minus what the same probes take when run directly, in
-# one process: bench/engine_bench.cpp) and the peak memory of such a run through quorvane-cli.
+# Benchmark of the test engine, run by hand as root after building, against a test host in a
+# namespace whose every streaming port answers at once:
+# - whole `quorvane-cli test HOST` processes, alternating with processes that run only the same
+#   probes (`engine_bench --probes HOST`); the medians of RUNS runs of each (default 11) and
+#   their ratio, which should stay at 1.2 or below;
+# - a run over 20 providers: the engine's own overhead per provider (the run's time minus what
+#   the same probes take when run directly in one process: bench/engine_bench.cpp) and the peak
+#   memory of such a run through quorvane-cli.
 # Needs python3 and GNU time.
 set -euo pipefail
 cli=$(realpath "${1:-build/bin/quorvane-cli}")  # engine_bench is expected beside it
@@ -35,6 +39,21 @@ sleep 1
 export QUORVANE_HOME=$home XDG_CONFIG_HOME=$home
 
 bench=$(dirname "$cli")/engine_bench
+runs=${RUNS:-11}
+# Wall time of one command in microseconds; its output is not wanted.
+micros() { local start end; start=$(date +%s%N); "$@" >/dev/null 2>&1 || true; end=$(date +%s%N)
+           echo $(( (end - start) / 1000 )); }
+median() { sort -n | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+: > "$home/whole"; : > "$home/probes"
+for _ in $(seq "$runs"); do
+  micros ip netns exec "$ns" "$cli" test 10.82.0.2 --on-error continue >> "$home/whole"
+  micros ip netns exec "$ns" "$bench" --probes 10.82.0.2 >> "$home/probes"
+done
+whole=$(median < "$home/whole"); probes=$(median < "$home/probes")
+awk -v w="$whole" -v p="$probes" -v n="$runs" 'BEGIN {
+  printf "quorvane-cli test of one fast host: median %.1f ms; its probes alone: median %.1f ms (%d runs each); ratio %.2f\n",
+         w / 1000, p / 1000, n, w / p }'
+
 ip netns exec "$ns" "$bench" 10.82.0.2 "$count"
 /usr/bin/time -f '%M' -o "$home/peak" ip netns exec "$ns" "$cli" test --selected --on-error continue >/dev/null || true
 echo "quorvane-cli test --selected over $count providers: peak resident memory $(cat "$home/peak") KiB"

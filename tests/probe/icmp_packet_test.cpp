@@ -4,6 +4,7 @@
 #include <arpa/inet.h>
 
 #include <cstring>
+#include <vector>
 
 #include "icmp_packet.h"
 
@@ -183,6 +184,8 @@ TEST(WrapIcmpError, GivesTheParserWhatARawSocketWould) {
       << "does not fit";
   EXPECT_EQ(wrapIcmpError(kIcmpTimeExceeded, 0, large.data(), large.size() - 8, 0, 0, buffer, sizeof buffer),
             kMaxDatagram) << "just fits";
+  EXPECT_EQ(wrapIcmpError(kIcmpTimeExceeded, 0, request.data(), 8, 0, 0, buffer, 20u + 8u + 20u + 7u), 0u)
+      << "one byte short";
 }
 
 }  // namespace
