@@ -565,9 +565,18 @@ void HtmlDialog::writePendingHtml() {
       this);
 }
 
-gboolean HtmlDialog::onContextMenu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult* hit, gpointer) {
-  // Text fields keep their edit menu; nothing else has one.
-  return webkit_hit_test_result_context_is_editable(hit) ? FALSE : TRUE;
+gboolean HtmlDialog::onContextMenu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult* hit,
+                                   gpointer data) {
+  // Text fields keep their edit menu; selected text, where a page lets it be selected, a menu
+  // with Copy alone; nothing else has one.
+  if (webkit_hit_test_result_context_is_editable(hit)) return FALSE;
+  const bool selectable = (static_cast<HtmlDialog*>(data)->hostFlags(kHostDefaults) & kHostDialog) == 0;
+  if (selectable && webkit_hit_test_result_context_is_selection(hit)) {
+    webkit_context_menu_remove_all(menu);
+    webkit_context_menu_append(menu, webkit_context_menu_item_new_from_stock_action(WEBKIT_CONTEXT_MENU_ACTION_COPY));
+    return FALSE;
+  }
+  return TRUE;
 }
 
 gboolean HtmlDialog::onPrint(WebKitWebView*, WebKitPrintOperation*, gpointer data) {

@@ -270,6 +270,13 @@ TEST(GuiDesktop, AReportsTextCanBeSelectedAndCopiedAndTheProgramsPagesStayUnsele
   })) << copied;
   EXPECT_NE(copied.find("IP address"), std::string::npos) << copied;
   screenshot(session, *view, "report_view_selected.png");
+  // The selected text has a menu, with Copy.
+  auto popups = [&] { return std::atoi(first(session.request("popups")).c_str()); };
+  const int textX = view->x + 6 + std::atoi(session.eval(view->id, "Math.round(document.querySelector('td').getBoundingClientRect().left + 10)").c_str());
+  const int textY = view->y + 29 + std::atoi(session.eval(view->id, "Math.round(document.querySelector('td').getBoundingClientRect().top + 6)").c_str());
+  session.pointer({"mousemove", std::to_string(textX), std::to_string(textY), "click", "3"});
+  EXPECT_TRUE(session.waitUntil([&] { return popups() > 0; }, 5000));
+  screenshot(session, *view, "report_view_copy_menu.png");
 }
 
 TEST(GuiDesktop, TheMainPagesTextCannotBeSelected) {
