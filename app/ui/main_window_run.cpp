@@ -110,9 +110,6 @@ void MainWindow::OnOpenReport() {
 LResult MainWindow::OnTestMessage(std::uint32_t id, WParam wParam, LParam lParam) {
   using namespace engine;
   switch (id) {
-    case WM_TEST_EXTRA_ADDRESS:
-      if (coordinator_) coordinator_->onExtraAddress(wParam, lParam);
-      return 0;
     case WM_TEST_ASK_ERROR:
       // A worker still winding down while the window closes is not put to the user.
       if (endingRun_) return kAnswerSkip;

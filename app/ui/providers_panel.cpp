@@ -59,8 +59,8 @@ void MainWindow::buildProvidersPanel() {
     runScript(script);
     return;
   }
-  // For the benchmark: when the table has been laid out.
-  runScript(script + "document.getElementById('ProvsTable').offsetHeight;",
+  // For the benchmark: when the table has been laid out, after the work the fill left queued.
+  runScript(script + "queueMicrotask(function () { document.getElementById('ProvsTable').offsetHeight; });",
             [] { testJournal("timing panel-drawn " + std::to_string(g_get_monotonic_time() / 1000)); });
 }
 

@@ -33,7 +33,11 @@ TEST_F(GuiProviderDialogs, AProviderIsAddedEditedAndDeletedInTheTableAndInTheFil
                         Case{"Tom \"Jerry\"", "a.test", "Provider's name cannot contain double quotes."},
                         Case{"Tom", "bad host", "Enter valid provider's DNS or IP"},
                         Case{"Tom", "", "Enter valid provider's DNS or IP"},
-                        Case{"Tom", "10.0.0.256", "Enter valid provider's DNS or IP"}}) {
+                        Case{"Tom", "10.0.0.256", "Enter valid provider's DNS or IP"},
+                        // What the page lets through, the program refuses: control characters
+                        // and non-characters in a name.
+                        Case{"Bell\x07", "a.test", "Enter valid provider's name."},
+                        Case{"Odd \xEF\xBF\xBE", "a.test", "Enter valid provider's name."}}) {
     SCOPED_TRACE(c.name + std::string(" / ") + c.host);
     setField(*add, "prov_name", c.name);
     setField(*add, "DNS", c.host);
@@ -48,8 +52,10 @@ TEST_F(GuiProviderDialogs, AProviderIsAddedEditedAndDeletedInTheTableAndInTheFil
   ASSERT_TRUE(gone(*add));
   EXPECT_EQ(rows(), (std::vector<std::string>{"Relay xxxx -", "*Tom & <relay> XXXX E", "free", "free", "free", "free",
                                               "free"}));
-  EXPECT_EQ(journalOf({"command AddProvider"}),
-            (std::vector<std::string>{"command AddProvider [Tom & <relay>] [stream.example.test] [] [16] [16] [128]"}));
+  // The two the program refused came first; the page sent none of the others.
+  const auto added = journalOf({"command AddProvider"});
+  ASSERT_EQ(added.size(), 3u);
+  EXPECT_EQ(added[2], "command AddProvider [Tom & <relay>] [stream.example.test] [] [16] [16] [128]");
 
   // Edit: the dialog shows what the provider holds, and an address replaces the host name.
   auto edit = openEditDialog(1);

@@ -218,6 +218,45 @@ TEST_F(GuiProvidersPanel, ASingleHostRunKeepsItsHostTicksAndTheLowerPartForTheRe
   EXPECT_EQ(eval("document.getElementById('pn1_namecheck').disabled + ' ' + DNS.disabled"), "false true");
 }
 
+TEST_F(GuiProvidersPanel, ALongCatalogueScrollsToItsLastRowAndRowsScrolledAwayKeepTheirTicks) {
+  startWith(predefined(300));
+  auto lastRowShown = [&] {
+    return eval("(function () { var d = DIV_TABLE.getBoundingClientRect(), b = document.getElementById('pn300_namecheck');"
+                " if (!b) return false; var r = b.closest('tr').getBoundingClientRect();"
+                " return r.top >= d.top && r.bottom <= d.bottom + 1; })()") == "true";
+  };
+  EXPECT_FALSE(lastRowShown());
+  // The wheel over the table, as far as it goes.
+  const std::string rect = eval("(function () { var r = DIV_TABLE.getBoundingClientRect(); return Math.round(r.left + 100) + ' ' + Math.round(r.top + 80); })()");
+  const int x = main.x + 6 + std::atoi(rect.c_str()), y = main.y + 66 + std::atoi(rect.substr(rect.find(' ') + 1).c_str());
+  session.pointer({"mousemove", std::to_string(x), std::to_string(y)});
+  ASSERT_TRUE(session.waitUntil([&] {
+    session.pointer({"click", "--repeat", "40", "--delay", "1", "5"});
+    return lastRowShown();
+  }, 30000));
+  EXPECT_EQ(eval("document.getElementById('pn300_namecheck').closest('tr').cells[1].textContent"), "Relay 300");
+  // Every row is as high as the next, so that the spacers stand for the rows exactly.
+  EXPECT_EQ(eval("(function () { var t = document.getElementById('ProvsTable'); return t.getBoundingClientRect().height === 300 * ROW_HEIGHT"
+                 " && document.getElementById('pn300_namecheck').closest('tr').getBoundingClientRect().height === ROW_HEIGHT; })()"),
+            "true");
+  click("pc300_check1");
+  click("pn300_namecheck");
+  EXPECT_EQ(eval("document.getElementById('pn1_namecheck') === null"), "true");
+  // Back to the top and down again: the row is made anew with its ticks.
+  eval("DIV_TABLE.scrollTop = 0; 0");
+  ASSERT_TRUE(session.waitUntil([&] { return eval("document.getElementById('pn300_namecheck') === null") == "true"; }));
+  eval("DIV_TABLE.scrollTop = DIV_TABLE.scrollHeight; 0");
+  ASSERT_TRUE(session.waitUntil([&] { return lastRowShown(); }));
+  EXPECT_EQ(rows()[299], "Relay 300 xoxx -");
+  screenshot(main, "main_page_long_catalogue.png");
+  closeWithFrameButton();
+  EXPECT_EQ(session.waitForExit(), 0);
+  const auto saved = readCatalogue(session.home() / "data.xml");
+  ASSERT_EQ(saved.entries.size(), 300u);
+  EXPECT_EQ(saved.entries[299].checks, 1u | 4u | 8u);
+  EXPECT_EQ(saved.entries[298].checks, 31u);
+}
+
 TEST_F(GuiProvidersPanel, WithoutItsTableFragmentTheProgramSaysSoAndEndsWith700SavingNothing) {
   const std::string catalogue = catalogueXml({{"Mine", "mine.test", 15, 31, true}}, 300);
   std::ofstream(session.home() / "data.xml", std::ios::binary) << catalogue;
