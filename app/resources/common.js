@@ -169,3 +169,11 @@ if (window.devicePixelRatio >= 2) {
     });
   }).observe(document.documentElement, {subtree: true, childList: true, attributes: true, attributeFilter: ['src']});
 }
+
+// Part titles are links that act through their click: Space presses them as it presses a button
+// (Enter belongs to the window on the pages where the program gives it a meaning of its own).
+document.addEventListener('keydown', function (event) {
+  if (event.key !== ' ' || !event.target.matches || !event.target.matches('a.part')) return;
+  event.preventDefault();
+  event.target.click();
+});

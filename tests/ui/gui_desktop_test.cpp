@@ -301,9 +301,48 @@ TEST(GuiDesktop, TheAccessibilityTreeNamesTheFramesButtonsAndThePagesFields) {
   auto has = [&tree](const std::string& line) { return tree.find(line + "\n") != std::string::npos; };
   EXPECT_TRUE(session.waitUntil([&] {
     tree = session.run({"/usr/bin/python3", QV_ACCESSIBLE_TREE}, 20000).out + "\n";
-    return has("push button\tClose") && has("push button\tMinimize");
+    return has("push button\tClose") && has("push button\tMinimize") && has("push button\tStart test");
   }, 30000)) << tree;
   EXPECT_TRUE(has("  frame\tQuorvane 1.0")) << tree;
+  // The page's fields by their labels, its image buttons by their texts.
+  for (const char* line : {"entry\tDNS name or IP", "combo box\tStream bandwidth:", "entry\tStream bandwidth in kbit/s",
+                           "push button\tChoose from the providers list",
+                           "push button\tChoose a streaming server of your own", "push button\tOpen report",
+                           "link\tOR specify streaming server parameters:"}) {
+    EXPECT_TRUE(has(line)) << line;
+  }
+  // No image button, field or box without a name.
+  for (const char* role : {"push button\t\n", "entry\t\n", "combo box\t\n", "check box\t\n"})
+    EXPECT_EQ(tree.find(role), std::string::npos) << role << tree;
+}
+
+TEST(GuiDesktop, SpaceOnAPartTitleChoosesThatPart) {
+  GuiSession session;
+  ASSERT_TRUE(session.start({}));
+  auto main = session.waitForWindow(isMain);
+  ASSERT_TRUE(main);
+  ASSERT_TRUE(session.waitUntil([&] { return session.eval(main->id, "document.body.getAttribute('data-enabled')") == "1"; }));
+  // Tab through the page to the lower part's title, as the keyboard's user would (the page
+  // keeps its focused element while the frame's buttons have the keyboard).
+  // The engine takes keys one after the other: each Tab is waited for before the next.
+  auto where = [&] {
+    return first(session.request("focus " + main->id)) + " " + session.eval(main->id, "document.activeElement.id");
+  };
+  for (int i = 0; i < 60 && where() != "page a_2"; ++i) {
+    const std::string before = where();
+    ASSERT_TRUE(session.request("key " + main->id + " Tab"));
+    ASSERT_TRUE(session.waitUntil([&] { return where() != before; }));
+  }
+  ASSERT_EQ(where(), "page a_2");
+  ASSERT_TRUE(session.request("key " + main->id + " space"));
+  EXPECT_TRUE(session.waitUntil([&] { return session.eval(main->id, "document.getElementById('DNS').disabled") == "false"; }));
+  EXPECT_EQ(session.eval(main->id, "document.getElementById('a_2').classList.contains('active')"), "true");
+  EXPECT_EQ(session.eval(main->id, "document.getElementById('btn_2').src.endsWith('btn_a.gif')"), "true");
+  // And back to the providers list through the upper one.
+  session.eval(main->id, "document.getElementById('a_1').focus(); 0");
+  ASSERT_TRUE(session.request("key " + main->id + " space"));
+  EXPECT_TRUE(session.waitUntil([&] { return session.eval(main->id, "document.getElementById('DNS').disabled") == "true"; }));
+  EXPECT_EQ(session.eval(main->id, "document.scrollingElement.scrollTop"), "0");
 }
 
 }  // namespace
