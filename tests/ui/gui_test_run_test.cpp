@@ -456,8 +456,9 @@ TEST_F(GuiTestRun, CancelAllEndsTheRunAndThePageOffersTheWayOn) {
   EXPECT_EQ(js("document.getElementById('progr_" + silent + "_1').src.replace(/.*\\//, '')"), "linegc_yellow.gif");
   for (const std::string& guid : {second, third})
     EXPECT_EQ(js("document.getElementById('cncl_" + guid + "').src.replace(/.*\\//, '')"), "btn_cancel_dis.gif");
-  // The page stays: the coordinator ended without the run's end.
-  js("SendCommand('|Marker|'); 0");
+  // The page stays: the coordinator ended without the run's end. Its load command once more
+  // begins no second run.
+  js("SendCommand('|FillTestsTable|'); SendCommand('|Marker|'); 0");
   EXPECT_TRUE(session.waitUntil([&] { return !journalOf({"command Marker"}).empty(); }));
   usleep(1500 * 1000);
   EXPECT_EQ(state(), 3);
@@ -483,7 +484,10 @@ TEST_F(GuiTestRun, CancelAllEndsTheRunAndThePageOffersTheWayOn) {
   ASSERT_TRUE(session.request("key " + main.id + " Return"));
   ASSERT_TRUE(pageIs("results.html"));
   EXPECT_EQ(journalOf({"call OnViewResults"}).size(), 1u);
+  EXPECT_EQ(journalOf({"run begun"}).size(), 1u);
   ASSERT_TRUE(session.waitUntil([&] { return js("document.getElementById('TBResults').rows.length") == "3"; }));
+  js("SendCommand('|DisplayGeneralResults|'); SendCommand('|Marker2|'); 0");
+  EXPECT_TRUE(session.waitUntil([&] { return !journalOf({"command Marker2"}).empty(); }));
   const std::string rows = resultsText();
   EXPECT_TRUE(std::regex_match(rows, std::regex("Silent relay\\|Cancelled/textResYellow\\|Not performed/textResOrange\\|"
                                                 "Not performed/textResOrange;"
@@ -497,6 +501,7 @@ TEST_F(GuiTestRun, CancelAllEndsTheRunAndThePageOffersTheWayOn) {
   EXPECT_EQ(js("[90, 91].map(g => document.querySelector('tr[data-guid=\"' + g + '\"]')).map(r => "
                "r.cells[2].textContent + '/' + r.cells[2].firstChild.className + ' ' + r.cells[3].textContent).join(', ')"),
             "100/textRed OK, 128/textGreen Cancelled");
+  EXPECT_EQ(js("document.getElementById('TBResults').rows.length"), "5") << "the rows came once";
   EXPECT_EQ(js("SizeSpan.textContent = document.getElementById('TBResults').rows[2].cells[0].textContent; "
                "[SizeSpan.offsetWidth <= 155, SizeSpan.textContent.length > " + std::to_string(cut.size()) + "].join(' ')"),
             "true true")
