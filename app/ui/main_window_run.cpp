@@ -20,6 +20,8 @@
 namespace qv::ui {
 
 void MainWindow::FillTestsTable() {
+  // Once per load of the progress page: the command again on the same page begins nothing.
+  if (pageState_ != PageTesting || !allowNavigation_) return;
   allowNavigation_ = false;  // the progress page has loaded: nothing may leave it but a page switch
   gtk_widget_queue_draw(GTK_WIDGET(window()));
   if (!coordinator_) {
@@ -37,6 +39,7 @@ void MainWindow::FillTestsTable() {
 }
 
 void MainWindow::DisplayGeneralResults() {
+  if (pageState_ != PageResults || !allowNavigation_) return;  // once per load of the results page
   allowNavigation_ = false;  // the results page has loaded
   gtk_widget_queue_draw(GTK_WIDGET(window()));
   engine::TestRun* run = coordinator_ ? coordinator_->results() : nullptr;
@@ -110,9 +113,6 @@ void MainWindow::OnOpenReport() {
 LResult MainWindow::OnTestMessage(std::uint32_t id, WParam wParam, LParam lParam) {
   using namespace engine;
   switch (id) {
-    case WM_TEST_EXTRA_ADDRESS:
-      if (coordinator_) coordinator_->onExtraAddress(wParam, lParam);
-      return 0;
     case WM_TEST_ASK_ERROR:
       // A worker still winding down while the window closes is not put to the user.
       if (endingRun_) return kAnswerSkip;

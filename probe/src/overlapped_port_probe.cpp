@@ -1,13 +1,41 @@
 #include "overlapped_port_probe.h"
 
 #include <arpa/inet.h>
+#include <dirent.h>
+#include <sys/resource.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <new>
 
 #include "qv/platform/message_queue.h"
 
 namespace qv::probe {
+namespace {
+
+// Descriptors left to the rest of the process (and its libraries) while a probe connects.
+constexpr std::size_t kDescriptorReserve = 8;
+
+std::size_t openDescriptors() {
+  DIR* dir = opendir("/proc/self/fd");
+  if (dir == nullptr) return 0;
+  std::size_t count = 0;
+  while (const dirent* entry = readdir(dir))
+    if (entry->d_name[0] != '.') ++count;
+  closedir(dir);
+  return count > 0 ? count - 1 : 0;  // the listing's own descriptor
+}
+
+}  // namespace
+
+std::size_t connectBudget() {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return PortRequests::kWindow;
+  const std::size_t open = openDescriptors();
+  const auto cap = static_cast<std::size_t>(limit.rlim_cur);
+  const std::size_t left = cap > open + kDescriptorReserve ? cap - open - kDescriptorReserve : 0;
+  return std::clamp<std::size_t>(left, 1, PortRequests::kWindow);
+}
 
 COverlappedPortProbe::COverlappedPortProbe(ReplyTarget replyTo, std::string host, int timeoutMs, const int* ports,
                                            unsigned portCount)
@@ -19,6 +47,7 @@ COverlappedPortProbe::COverlappedPortProbe(ReplyTarget replyTo, std::string host
 COverlappedPortProbe::~COverlappedPortProbe() { CloseAll(); }
 
 RunResult COverlappedPortProbe::Run() {
+  connectsAtOnce_ = connectBudget();
   RunResult result = RunResult::Finished;
   for (;;) {
     if (auto ended = PostReports()) {
@@ -49,6 +78,7 @@ RunResult COverlappedPortProbe::Run() {
 
 void COverlappedPortProbe::ConnectWhatFits() {
   while (const auto index = requests_.nextToConnect()) {
+    if (connects_.size() >= connectsAtOnce_) return;
     if (!addressValid_) {
       requests_.failedBeforeConnecting(PERR_BAD_ADDRESS);
       return;
@@ -64,7 +94,8 @@ void COverlappedPortProbe::ConnectWhatFits() {
     switch (connect->Start(address_, static_cast<std::uint32_t>(timeoutMs_))) {
       case PortConnect::Started::SocketRefused: {
         const int why = connect->refusedErrno();
-        // With the descriptor table full, the next port waits for a connect in flight to end.
+        // With the descriptor table full after all (another thread took the last ones), the
+        // next port waits for a connect in flight to end.
         if ((why == EMFILE || why == ENFILE) && !connects_.empty()) return;
         requests_.failedBeforeConnecting(connect->LastError());
         return;

@@ -38,6 +38,11 @@ class COverlappedPortProbe : public CBaseSocket {
   sockaddr_in address_{};
   bool addressValid_ = false;
   std::map<unsigned, std::unique_ptr<PortConnect>> connects_;  // by port index
+  std::size_t connectsAtOnce_ = PortRequests::kWindow;
 };
+
+// How many connects may be open at once: the window, but fewer when the process has few
+// descriptors left, keeping a reserve for the rest of the program.
+std::size_t connectBudget();
 
 }  // namespace qv::probe

@@ -8,6 +8,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <memory>
@@ -221,7 +222,8 @@ TEST(OverlappedProbes, CancelInTheMiddlePostsWhatACancelPostsAndLeavesNoSocketOp
   qv::setThreadProbeMode(ProbeMode::OneAtATime);
 }
 
-// With only a few descriptors left, connects wait for earlier ones to end instead of failing.
+// With only a few descriptors left, connects take turns instead of failing, and leave some to
+// the rest of the process.
 TEST(OverlappedProbes, ConnectsTakeTurnsWhenTheDescriptorTableIsAlmostFull) {
   if (!isNetnsChild()) {
     QV_SKIP_WITHOUT_NAMESPACES();
@@ -233,22 +235,31 @@ TEST(OverlappedProbes, ConnectsTakeTurnsWhenTheDescriptorTableIsAlmostFull) {
   const std::vector<int> ports = {7001, 80, 7002, 554, 7003, 7004, 80, 7005};
   int used = 0;
   if (DIR* dir = opendir("/proc/self/fd")) {
-    while (readdir(dir) != nullptr) ++used;
+    while (const dirent* entry = readdir(dir)) used += entry->d_name[0] != '.';
     closedir(dir);
   }
   rlimit before{};
   ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &before), 0);
-  // Room for the probe thread's queue and a connect or two at a time (`used` counts the listing's
-  // own descriptor and its two dot entries too).
+  // Fewer descriptors left than the probe keeps in reserve (the count above includes the
+  // listing's own, so this leaves 9 free).
   rlimit few = before;
-  few.rlim_cur = static_cast<rlim_t>(used + 1);
+  few.rlim_cur = static_cast<rlim_t>(used + 8);
   ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &few), 0);
+  const int socketsBefore = openSockets();
+  int mostSocketsSeen = 0;
   qv::setThreadProbeMode(ProbeMode::Overlapped);
   const int handle = QvDoPortsProbe(kServer, 300, ports.data(), static_cast<int>(ports.size()), qv::currentThreadId(), 1);
   qv::setThreadProbeMode(ProbeMode::OneAtATime);
-  const auto got = messagesUntil(PM_PORTS_DONE, kWatchdogMs);
+  std::vector<qv::Message> got;
+  while (got.empty() || got.back().id != PM_PORTS_DONE) {
+    const auto next = nextMessage(kWatchdogMs);
+    if (!next) break;
+    got.push_back(*next);
+    mostSocketsSeen = std::max(mostSocketsSeen, openSockets() - socketsBefore);
+  }
   setrlimit(RLIMIT_NOFILE, &before);
   ASSERT_NE(handle, 0);
+  EXPECT_LE(mostSocketsSeen, 2) << "connects kept the descriptors the rest of the process needs";
   std::vector<Expected> want;
   for (std::size_t i = 0; i < ports.size(); ++i) {
     const auto port = static_cast<std::uint32_t>(ports[i]);

@@ -438,6 +438,11 @@ TEST_F(GuiTestRun, CancelAllEndsTheRunAndThePageOffersTheWayOn) {
   ASSERT_TRUE(session.waitUntil([&] { return !journalOf({("run call SetProgress(" + silent + ", 1, 25);").c_str()}).empty(); }));
   ASSERT_TRUE(session.waitUntil([&] { return js("document.getElementById('progr_" + silent + "_1').getAttribute('width')") == "30"; }));
   screenshot(session, main.id, "progress_page.png");
+  // Enter shows the results only once they may be viewed.
+  ASSERT_TRUE(session.request("key " + main.id + " Return"));
+  js("SendCommand('|EnterSeen|'); 0");
+  EXPECT_TRUE(session.waitUntil([&] { return !journalOf({"command EnterSeen"}).empty(); }));
+  EXPECT_TRUE(journalOf({"call OnViewResults"}).empty());
   click(main, "btn_cancel_all", 6, 66);
   EXPECT_TRUE(session.waitUntil([&] { return journalOf({"call OnCancelAllTests"}).size() == 1; }));
   EXPECT_EQ(js("document.getElementById('PageTitle').textContent"), "Tests cancelled");
@@ -451,8 +456,9 @@ TEST_F(GuiTestRun, CancelAllEndsTheRunAndThePageOffersTheWayOn) {
   EXPECT_EQ(js("document.getElementById('progr_" + silent + "_1').src.replace(/.*\\//, '')"), "linegc_yellow.gif");
   for (const std::string& guid : {second, third})
     EXPECT_EQ(js("document.getElementById('cncl_" + guid + "').src.replace(/.*\\//, '')"), "btn_cancel_dis.gif");
-  // The page stays: the coordinator ended without the run's end.
-  js("SendCommand('|Marker|'); 0");
+  // The page stays: the coordinator ended without the run's end. Its load command once more
+  // begins no second run.
+  js("SendCommand('|FillTestsTable|'); SendCommand('|Marker|'); 0");
   EXPECT_TRUE(session.waitUntil([&] { return !journalOf({"command Marker"}).empty(); }));
   usleep(1500 * 1000);
   EXPECT_EQ(state(), 3);
@@ -475,9 +481,13 @@ TEST_F(GuiTestRun, CancelAllEndsTheRunAndThePageOffersTheWayOn) {
   EXPECT_EQ(js("SetTestingTitle('" + std::string(60, 'T') + "'); document.getElementById('PageTitle').textContent"),
             std::string(40, 'T') + "..");
 
-  click(main, "btn_result", 6, 66);
+  ASSERT_TRUE(session.request("key " + main.id + " Return"));
   ASSERT_TRUE(pageIs("results.html"));
+  EXPECT_EQ(journalOf({"call OnViewResults"}).size(), 1u);
+  EXPECT_EQ(journalOf({"run begun"}).size(), 1u);
   ASSERT_TRUE(session.waitUntil([&] { return js("document.getElementById('TBResults').rows.length") == "3"; }));
+  js("SendCommand('|DisplayGeneralResults|'); SendCommand('|Marker2|'); 0");
+  EXPECT_TRUE(session.waitUntil([&] { return !journalOf({"command Marker2"}).empty(); }));
   const std::string rows = resultsText();
   EXPECT_TRUE(std::regex_match(rows, std::regex("Silent relay\\|Cancelled/textResYellow\\|Not performed/textResOrange\\|"
                                                 "Not performed/textResOrange;"
@@ -491,6 +501,7 @@ TEST_F(GuiTestRun, CancelAllEndsTheRunAndThePageOffersTheWayOn) {
   EXPECT_EQ(js("[90, 91].map(g => document.querySelector('tr[data-guid=\"' + g + '\"]')).map(r => "
                "r.cells[2].textContent + '/' + r.cells[2].firstChild.className + ' ' + r.cells[3].textContent).join(', ')"),
             "100/textRed OK, 128/textGreen Cancelled");
+  EXPECT_EQ(js("document.getElementById('TBResults').rows.length"), "5") << "the rows came once";
   EXPECT_EQ(js("SizeSpan.textContent = document.getElementById('TBResults').rows[2].cells[0].textContent; "
                "[SizeSpan.offsetWidth <= 155, SizeSpan.textContent.length > " + std::to_string(cut.size()) + "].join(' ')"),
             "true true")
@@ -743,6 +754,24 @@ TEST(GuiReportDocument, AReportFileRunsNothingLoadsNothingFromOutsideAndGoesNowh
   for (const auto& line : session.journal()) refused = refused || line.starts_with("navigation refused");
   EXPECT_TRUE(refused) << "the clicks were seen and refused";
   screenshot(session, view->id, "report_view_sent_file.png");
+}
+
+// A report file of broken text: bytes that are no UTF-8 are shown as replacement characters, and
+// the report ends at its first zero byte, whatever follows.
+TEST(GuiReportDocument, BrokenTextIsShownAndNothingAfterAZeroByteCounts) {
+  GuiSession session;
+  const auto file = session.folder() / "broken.qvr";
+  writeFile(file, std::string("<h1 id=\"t\">Caf\xe9 \xff\xfe report\x01</h1><p>before</p>") + std::string(1, '\0') +
+                      "<p>after</p><script>document.title = 'ran'</script>");
+  ASSERT_TRUE(session.start({file.string()}));
+  auto view = session.waitForWindow([](const GuiWindow& w) { return w.visible && w.title == "Quorvane - Report View"; });
+  ASSERT_TRUE(view);
+  ASSERT_TRUE(session.waitUntil([&] { return session.eval(view->id, "document.body && document.body.innerText.indexOf('before') >= 0") == "true"; }));
+  EXPECT_EQ(session.eval(view->id, "document.getElementById('t').textContent.indexOf('Caf\\ufffd \\ufffd\\ufffd report') == 0"), "true")
+      << session.eval(view->id, "escape(document.getElementById('t').textContent)");
+  EXPECT_EQ(session.eval(view->id, "document.body.innerText.indexOf('after')"), "-1");
+  ASSERT_TRUE(session.request("close " + view->id));
+  EXPECT_EQ(session.waitForExit(), 0) << "the report window was the program";
 }
 
 }  // namespace
