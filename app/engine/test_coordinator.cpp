@@ -384,7 +384,18 @@ void TestCoordinator::release() {
   // waiting, so that they can end.
   while (!retired_.empty()) {
     freeEndedRetired();
-    if (!retired_.empty()) waitMessage(5);
+    if (retired_.empty()) break;
+    // Only workers send to this thread: once they have all ended, the coordinator threads (which
+    // only post, and have been told to stop) are waited for at once rather than polled.
+    bool workersLeft = false;
+    for (const auto& run : retired_)
+      for (const auto& w : run->workers) workersLeft = workersLeft || !threadHasEnded(w->thread);
+    if (workersLeft) {
+      waitMessage(5);
+      continue;
+    }
+    for (const auto& run : retired_)
+      if (run->coordinator.handle != 0) waitForThread(run->coordinator.handle);
   }
 }
 

@@ -39,20 +39,22 @@ sleep 1
 export QUORVANE_HOME=$home XDG_CONFIG_HOME=$home
 
 bench=$(dirname "$cli")/engine_bench
-runs=${RUNS:-11}
-# Wall time of one command in microseconds; its output is not wanted.
-micros() { local start end; start=$(date +%s%N); "$@" >/dev/null 2>&1 || true; end=$(date +%s%N)
-           echo $(( (end - start) / 1000 )); }
-median() { sort -n | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-: > "$home/whole"; : > "$home/probes"
-for _ in $(seq "$runs"); do
-  micros ip netns exec "$ns" "$cli" test 10.82.0.2 --on-error continue >> "$home/whole"
-  micros ip netns exec "$ns" "$bench" --probes 10.82.0.2 >> "$home/probes"
-done
-whole=$(median < "$home/whole"); probes=$(median < "$home/probes")
-awk -v w="$whole" -v p="$probes" -v n="$runs" 'BEGIN {
-  printf "quorvane-cli test of one fast host: median %.1f ms; its probes alone: median %.1f ms (%d runs each); ratio %.2f\n",
-         w / 1000, p / 1000, n, w / p }'
+# Both kinds of process are started from one timer inside the namespace, one after the other.
+ip netns exec "$ns" python3 - "$cli" "$bench" "${RUNS:-11}" <<'EOF'
+import statistics, subprocess, sys, time
+cli, bench, runs = sys.argv[1], sys.argv[2], int(sys.argv[3])
+def wall_ms(argv):
+    start = time.perf_counter_ns()
+    subprocess.run(argv, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    return (time.perf_counter_ns() - start) / 1e6
+whole, probes = [], []
+for _ in range(runs):
+    whole.append(wall_ms([cli, "test", "10.82.0.2", "--on-error", "continue"]))
+    probes.append(wall_ms([bench, "--probes", "10.82.0.2"]))
+w, p = statistics.median(whole), statistics.median(probes)
+print(f"quorvane-cli test of one fast host: median {w:.1f} ms; its probes alone: median {p:.1f} ms "
+      f"({runs} runs each); ratio {w / p:.2f}")
+EOF
 
 ip netns exec "$ns" "$bench" 10.82.0.2 "$count"
 /usr/bin/time -f '%M' -o "$home/peak" ip netns exec "$ns" "$cli" test --selected --on-error continue >/dev/null || true

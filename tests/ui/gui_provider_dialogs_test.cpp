@@ -121,6 +121,16 @@ TEST_F(GuiProviderDialogs, EscapeAndTheFrameCloseTheDialogsWithoutAChange) {
   session.pointer({"mouseup", "1"});
   ASSERT_TRUE(gone(*edit));
   EXPECT_EQ(rows(), (std::vector<std::string>{"*Mine 1 XXXX E", "free", "free", "free", "free", "free", "free"}));
+  // A name with a comma arrives as more than six pieces: ignored, and the dialog stays open.
+  add = openAddDialog("One, two", "comma.test");
+  ASSERT_TRUE(add);
+  click("btn_add", add);
+  ASSERT_TRUE(session.waitUntil([&] { return journalOf({"command AddProvider [One] [ two]"}).size() == 1; }));
+  EXPECT_EQ(session.eval(add->id, "document.getElementById('prov_name').value"), "One, two");
+  EXPECT_TRUE(session.windows().size() >= 2u);
+  EXPECT_EQ(rows()[1], "free");
+  ASSERT_TRUE(session.request("key " + add->id + " Escape"));
+  ASSERT_TRUE(gone(*add));
   // Enter in the add dialog adds, as its button does.
   add = openAddDialog("By Enter", "enter.test");
   ASSERT_TRUE(add);

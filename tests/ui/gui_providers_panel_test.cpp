@@ -122,6 +122,21 @@ TEST_F(GuiProvidersPanel, ClicksReachTheCatalogueFileAndUntickingKeepsTheFormatT
   EXPECT_EQ(saved.bandwidth, 300);
 }
 
+// What Alt+F4 and the window manager's close ask for: the same as the frame's close button.
+TEST_F(GuiProvidersPanel, TheSystemsCloseRequestSavesTheTypedBandwidthAndACheckedValueOtherThanOneClears) {
+  startWith({{"Mine", "mine.test", 15, 31, true}});
+  type(main, "bandwidth", "777");
+  // Only 1 ticks a format: the program takes any other value as "unticked".
+  eval("SendCommand('|FormatCheck,2,1,0|'); SendCommand('|FormatCheck,1,1,7|'); SendCommand('|FormatCheck,0,99,1|'); 0");
+  ASSERT_TRUE(session.waitUntil([&] { return journalOf({"command FormatCheck"}).size() == 3; }));
+  ASSERT_TRUE(session.request("close " + main.id));
+  EXPECT_EQ(session.waitForExit(), 0);
+  const auto saved = readCatalogue(session.home() / "data.xml");
+  EXPECT_EQ(saved.bandwidth, 777);
+  ASSERT_EQ(saved.entries.size(), 1u);
+  EXPECT_EQ(saved.entries[0].checks, 31u & ~1u);
+}
+
 TEST_F(GuiProvidersPanel, WithEscapeATypedBandwidthIsNotSaved) {
   startWith({{"Mine", "mine.test", 15, 31, true}}, 512);
   type(main, "bandwidth", "300");
@@ -216,6 +231,12 @@ TEST_F(GuiProvidersPanel, ASingleHostRunKeepsItsHostTicksAndTheLowerPartForTheRe
   click("a_1");
   EXPECT_EQ(rows()[0], "Relay xxxx -");
   EXPECT_EQ(eval("document.getElementById('pn1_namecheck').disabled + ' ' + DNS.disabled"), "false true");
+  // The single-host run took a guid of its own: a provider added now gets the one after it.
+  auto add = openAddDialog("Later", "later.test");
+  ASSERT_TRUE(add);
+  click("btn_add", add);
+  ASSERT_TRUE(gone(*add));
+  EXPECT_EQ(eval("!!document.getElementById('pn3_namecheck')"), "true");
 }
 
 TEST_F(GuiProvidersPanel, ALongCatalogueScrollsToItsLastRowAndRowsScrolledAwayKeepTheirTicks) {
