@@ -113,6 +113,9 @@ void MainWindow::OnAddProvider() {
 }
 
 void MainWindow::EditProvider(std::int32_t row, std::int32_t guid) {
+  // A row below 0 names no row of the table (-1 would ask the page for a free one, and the
+  // provider would show twice).
+  if (row < 0) return;
   auto& catalogue = catalogue::ProviderCatalogue::instance();
   // Held while the dialog runs: nothing else changes the provider under it.
   std::lock_guard lock(catalogue);

@@ -125,6 +125,7 @@ TEST_F(GuiMainWindow, NamesOutsideTheTablesAndMethodsWithArgumentsOfAnotherTypeC
                "window.external.onViewResults(); window.external.OnViewResult(); "
                "window.external.EditProvider('0', 1); window.external.EditProvider(0, 1.5); "
                "window.external.CancelTests('1'); window.external.ShowReport(null); "
+               "window.external.EditProvider(-1, 1); window.external.EditProvider(0, 9999); "
                "SendCommand('|Marker|'); 0");
   EXPECT_TRUE(session.waitUntil([&] { return journalOf({"command Marker"}).size() == 1; }));
   EXPECT_EQ(state(), 2);
