@@ -701,6 +701,8 @@ TEST(GuiReportDocument, AReportFileRunsNothingLoadsNothingFromOutsideAndGoesNowh
   writeFile(file,
             "<html><head><title>Sent</title><meta http-equiv=\"refresh\" content=\"1; url=" + outside + "refresh\">"
             "<link rel=\"stylesheet\" href=\"" + outside + "s.css\"><link rel=\"prefetch\" href=\"" + outside + "pre\">"
+            "<link rel=\"preconnect\" href=\"" + outside + "\"><link rel=\"preload\" as=\"image\" href=\"" + outside +
+            "preload.png\"><link rel=\"icon\" href=\"" + outside + "favicon.ico\">"
             "<base href=\"" + outside + "\"></head><body style=\"background-image: url(" + outside + "bg.png)\">"
             "<h1>Quorvane Report for \"Sent\"</h1>"
             "<script>document.title = 'script ran'; "
@@ -727,6 +729,7 @@ TEST(GuiReportDocument, AReportFileRunsNothingLoadsNothingFromOutsideAndGoesNowh
   // The report's own images still come from the program.
   EXPECT_TRUE(session.waitUntil([&] { return js("document.getElementById('own').naturalWidth") == "1"; }));
 
+  js("window.clicks = 0; document.addEventListener('click', function () { clicks++; }, true); 0");
   for (const char* id : {"away", "main", "command", "script", "send"}) {
     const std::string rect = std::string("document.getElementById('") + id + "').getBoundingClientRect()";
     const int x = view->x + 6 + std::atoi(js("Math.round(" + rect + ".left + 4)").c_str());
@@ -750,9 +753,16 @@ TEST(GuiReportDocument, AReportFileRunsNothingLoadsNothingFromOutsideAndGoesNowh
   EXPECT_EQ(after[0].extra, "quorvane://app/blank.html");
   EXPECT_EQ(js("document.title"), "Sent");
   EXPECT_EQ(js("document.body.innerText.indexOf('Quorvane Report for') >= 0"), "true") << "the report is still shown";
-  bool refused = false;
-  for (const auto& line : session.journal()) refused = refused || line.starts_with("navigation refused");
-  EXPECT_TRUE(refused) << "the clicks were seen and refused";
+  EXPECT_EQ(js("clicks"), "5") << "the clicks reached the report";
+  EXPECT_EQ(js("document.querySelectorAll('link, base, meta[http-equiv]').length"), "0");
+  // Whatever would still ask to go elsewhere is refused.
+  js("location.href = '" + outside + "asked'; 0");
+  EXPECT_TRUE(session.waitUntil([&] {
+    for (const auto& line : session.journal())
+      if (line == "navigation refused " + outside + "asked") return true;
+    return false;
+  }));
+  EXPECT_EQ(session.windows()[0].extra, "quorvane://app/blank.html");
   screenshot(session, view->id, "report_view_sent_file.png");
 }
 
