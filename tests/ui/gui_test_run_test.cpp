@@ -251,7 +251,7 @@ TEST_F(GuiTestRun, TwoProvidersRunToTheResultsPageAndEnterOpensTheReports) {
   ASSERT_TRUE(session.waitUntil([&] { return session.eval(view->id, "document.body && document.body.innerText.indexOf('Second relay') >= 0") == "true"; }));
   const std::string text = session.eval(view->id, "document.body.innerText");
   EXPECT_LT(text.find("Quorvane Report for \"First relay\""), text.find("Quorvane Report for \"Second relay\"")) << text;
-  screenshot(session, view->id, "report_view.png");
+  screenshot(session, view->id, "report_view_of_a_run.png");
 }
 
 TEST_F(GuiTestRun, EveryFurtherAddressOfASingleHostGetsItsRowItsResultsAndItsReport) {
