@@ -130,6 +130,35 @@ TEST(GuiDesktop, AtScaleTwoTheMainWindowHasTwiceThePixelsAndAHeaderDrawnForIt) {
   g_object_unref(shot);
 }
 
+TEST(GuiDesktop, AtScaleTwoASmallDialogsCaptionIsDrawnFromItsBitmapForThatScale) {
+  GuiSession session({.width = 1600, .height = 1200, .scale = 2});
+  const auto report = session.folder() / "saved.qvr";
+  std::ofstream(report) << "<html><body><p>192.0.2.7</p></body></html>";
+  ASSERT_TRUE(session.start({report.string()}));
+  auto view = session.waitForWindow([](const GuiWindow& w) { return w.visible; });
+  ASSERT_TRUE(view);
+  EXPECT_EQ(view->width, 655);
+  EXPECT_EQ(view->height, 592);
+  GdkPixbuf* caption = gdk_pixbuf_new_from_file(QV_IMAGES_DIR "/caption@2x.png", nullptr);
+  ASSERT_TRUE(caption);
+  // The strip right of the title and left of the close button, its edge lines too: the bitmap's
+  // pixels, from where the strip begins after the left edge (6 logical pixels, 12 on the screen).
+  int differing = -1;
+  EXPECT_TRUE(session.waitUntil([&] {
+    GdkPixbuf* shot = gdk_pixbuf_new_from_file(screenshot(session, *view, "report_view_scale2.png").c_str(), nullptr);
+    if (!shot) return false;
+    differing = 0;
+    if (gdk_pixbuf_get_width(shot) != 1310 || gdk_pixbuf_get_height(shot) != 1184) differing = -2;
+    else
+      for (int y = 0; y < 58; ++y)
+        for (int x = 800; x < 1200; ++x)
+          if (pixelDifference(shot, x, y, caption, x - 12, y) > 2) ++differing;
+    g_object_unref(shot);
+    return differing == 0;
+  }, 5000)) << differing;
+  g_object_unref(caption);
+}
+
 TEST(GuiDesktop, OnAScreenTooSmallForItTheMainWindowFitsAndItsWholePageScrollsIntoView) {
   GuiSession session({.width = 1280, .height = 1024, .scale = 2});
   ASSERT_TRUE(session.start({}));
