@@ -108,26 +108,36 @@ TEST(GuiDesktop, AtScaleTwoTheMainWindowHasTwiceThePixelsAndAHeaderDrawnForIt) {
                                   "b.src.endsWith('@2x.gif') && b.offsetWidth + 'x' + b.offsetHeight") ==
            "110x26";
   })) << session.eval(main->id, "document.getElementById('btn_start').src");
-  EXPECT_EQ(session.eval(main->id, "document.getElementById('ftpprog').currentSrc.endsWith('ftpprog@2x.gif')"), "true");
+  EXPECT_TRUE(session.waitUntil([&] {
+    return session.eval(main->id, "document.getElementById('ftpprog').currentSrc.endsWith('ftpprog@2x.gif')") == "true";
+  }));
   EXPECT_EQ(session.eval(main->id, "getComputedStyle(document.body).backgroundImage.indexOf('bg_blue@2x.gif') > 0"),
             "true");
 
-  GdkPixbuf* shot = gdk_pixbuf_new_from_file(screenshot(session, *main, "main_window_scale2.png").c_str(), nullptr);
   GdkPixbuf* header = gdk_pixbuf_new_from_file(QV_IMAGES_DIR "/header@2x.png", nullptr);
-  ASSERT_TRUE(shot);
   ASSERT_TRUE(header);
-  EXPECT_EQ(gdk_pixbuf_get_width(shot), 1524);
-  EXPECT_EQ(gdk_pixbuf_get_height(shot), 1126);
   ASSERT_EQ(gdk_pixbuf_get_width(header), 1524);
   ASSERT_EQ(gdk_pixbuf_get_height(header), 132);
-  // Pixel for pixel the header's bitmap, up to where the title buttons lie over it.
-  int differing = 0;
-  for (int y = 0; y < 132; ++y)
-    for (int x = 0; x < 1430; ++x)
-      if (pixelDifference(shot, x, y, header, x, y) > 2) ++differing;
-  EXPECT_EQ(differing, 0);
+  // Twice the logical size, and, once the window has been drawn, pixel for pixel the header's
+  // bitmap up to where the title buttons lie over it.
+  int width = 0, height = 0, differing = -1;
+  EXPECT_TRUE(session.waitUntil([&] {
+    GdkPixbuf* shot = gdk_pixbuf_new_from_file(screenshot(session, *main, "main_window_scale2.png").c_str(), nullptr);
+    if (!shot) return false;
+    width = gdk_pixbuf_get_width(shot);
+    height = gdk_pixbuf_get_height(shot);
+    differing = 0;
+    if (width < 1430 || height < 132) differing = -2;
+    else
+      for (int y = 0; y < 132; ++y)
+        for (int x = 0; x < 1430; ++x)
+          if (pixelDifference(shot, x, y, header, x, y) > 2) ++differing;
+    g_object_unref(shot);
+    return differing == 0;
+  }, 5000)) << differing;
+  EXPECT_EQ(width, 1524);
+  EXPECT_EQ(height, 1126);
   g_object_unref(header);
-  g_object_unref(shot);
 }
 
 TEST(GuiDesktop, AtScaleTwoASmallDialogsCaptionIsDrawnFromItsBitmapForThatScale) {
