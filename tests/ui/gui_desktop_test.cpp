@@ -108,8 +108,13 @@ TEST(GuiDesktop, AtScaleTwoTheMainWindowHasTwiceThePixelsAndAHeaderDrawnForIt) {
                                   "b.src.endsWith('@2x.gif') && b.offsetWidth + 'x' + b.offsetHeight") ==
            "110x26";
   })) << session.eval(main->id, "document.getElementById('btn_start').src");
+  // The update's bar may already have given way to the table, so an image the test adds stands for
+  // every image a page or the program adds later.
+  session.eval(main->id, "var i = document.createElement('img'); i.id = 'sharp_probe'; i.src = 'ftpprog.gif'; "
+                         "document.body.appendChild(i); 'added'");
   EXPECT_TRUE(session.waitUntil([&] {
-    return session.eval(main->id, "document.getElementById('ftpprog').currentSrc.endsWith('ftpprog@2x.gif')") == "true";
+    return session.eval(main->id, "document.getElementById('sharp_probe').currentSrc.endsWith('ftpprog@2x.gif')") ==
+           "true";
   }));
   EXPECT_EQ(session.eval(main->id, "getComputedStyle(document.body).backgroundImage.indexOf('bg_blue@2x.gif') > 0"),
             "true");
