@@ -127,6 +127,10 @@ class MainPageDriver : public ::testing::Test {
     ASSERT_TRUE(pageIs("progress.html"));
     eval("document.getElementById('btn_cancel_all').click(); 0");
     ASSERT_TRUE(session.waitUntil([&] {
+      // On a slow machine the silent host's echo test may fail first: the click reached the page
+      // past the error question's modality, so answer the question as its Escape would.
+      for (const auto& w : session.windows())
+        if (w.visible && w.title.starts_with("Quorvane: Error #")) session.request("key " + w.id + " Escape");
       return eval("(function () { var b = document.getElementById('btn_param'); return !!b && !b.disabled; })()") == "true";
     }));
     eval("document.getElementById('btn_param').click(); 0");
