@@ -9,6 +9,10 @@
 
 #include "catalogue/catalogue_file.h"
 #include "temp_folder.h"
+#include "file_text.h"
+
+using qv::test::readFile;
+using qv::test::writeFile;
 
 namespace {
 
@@ -44,17 +48,6 @@ Loaded load(const std::filesystem::path& path) {
   loaded.bandwidth = catalogue.bandwidth();
   for (const auto& p : catalogue.providers()) loaded.providers.push_back(*p);
   return loaded;
-}
-
-std::string readFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
-
-void writeFile(const std::filesystem::path& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
 }
 
 TEST(LeadingInteger, ParsesBlanksSignAndDigits) {

@@ -20,6 +20,9 @@
 #include "qv/platform/window.h"
 #include "run_command.h"
 #include "temp_folder.h"
+#include "file_text.h"
+
+using qv::test::readFile;
 
 namespace {
 
@@ -35,13 +38,6 @@ std::string providerXml(const std::string& name, bool editable) {
   return "<provider name=\"" + name + "\" ip=\"h.example.net\" flash=\"1\" qt=\"0\" real=\"0\" "
          "winmedia=\"0\" chk_flash=\"1\" chk_qt=\"0\" chk_real=\"0\" chk_winmedia=\"0\" chk_self=\"0\" editable=\"" +
          (editable ? "1" : "0") + "\"/>";
-}
-
-std::string readFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
 }
 
 // A settings folder, a data folder and an FTP root of the test's own.

@@ -10,6 +10,9 @@
 #include "catalogue/catalogue_takeover.h"
 #include "catalogue/provider_input.h"
 #include "temp_folder.h"
+#include "file_text.h"
+
+using qv::test::readFile;
 
 namespace {
 
@@ -46,13 +49,6 @@ TEST(ProviderInput, NamesAndHostsAsTyped) {
     EXPECT_EQ(input.host, c.storedHost);
     EXPECT_EQ(input.address, c.storedAddress ? inet_addr(c.storedAddress) : 0u);
   }
-}
-
-std::string readFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
 }
 
 // Hostile names and hosts, as typed or as a downloaded catalogue brings them: refused with the

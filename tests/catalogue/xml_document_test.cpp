@@ -21,6 +21,9 @@
 #include "catalogue/xml_document.h"
 #include "netns_child.h"
 #include "temp_folder.h"
+#include "file_text.h"
+
+using qv::test::readFile;
 
 namespace {
 
@@ -30,13 +33,6 @@ using qv::test::TempFolder;
 const std::string kProvider =
     "<provider name=\"a\" ip=\"h\" flash=\"1\" qt=\"0\" real=\"0\" winmedia=\"0\" chk_flash=\"1\" chk_qt=\"0\" "
     "chk_real=\"0\" chk_winmedia=\"0\" chk_self=\"1\" editable=\"1\"/>";
-
-std::string readFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
 
 // A loopback listener that tells whether anybody connected to it. It hangs up on every caller
 // at once, so that a parser that does go there fails instead of waiting for an answer.

@@ -19,19 +19,13 @@
 #include "run_command.h"
 #include "temp_folder.h"
 #include "test_network.h"
+#include "file_text.h"
 
 namespace {
 
 using namespace qv::test;
 
 const std::string kCli = QV_CLI_PATH;
-
-std::string readFile(const std::filesystem::path& path) {
-  std::ifstream in(path);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
 
 // client — server; the server listens on 80 and 1935 at three addresses, which the name
 // multi.test has in the client's hosts file.

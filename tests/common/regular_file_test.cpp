@@ -21,18 +21,14 @@
 #include "common/regular_file.h"
 #include "netns_child.h"
 #include "temp_folder.h"
+#include "file_text.h"
+
+using qv::test::readFile;
 
 namespace {
 
 using namespace qv;
 using qv::test::TempFolder;
-
-std::string readFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
 
 mode_t modeOf(const std::filesystem::path& path) {
   struct stat info {};

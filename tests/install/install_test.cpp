@@ -9,16 +9,10 @@
 
 #include "run_command.h"
 #include "temp_folder.h"
+#include "file_text.h"
 
 namespace qv::test {
 namespace {
-
-std::string readFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 std::string firstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
 

@@ -12,20 +12,10 @@
 #include "catalogue/catalogue_file.h"
 #include "gui_session.h"
 #include "run_command.h"
+#include "file_text.h"
 
 namespace qv::test {
 namespace {
-
-std::string readFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-void writeFile(const std::filesystem::path& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
 
 constexpr const char* kCatalogue = "<root bandwidth=\"512\"><provider name=\"Mine\" ip=\"host.example\" flash=\"1\" "
                                    "qt=\"0\" real=\"0\" winmedia=\"0\" chk_flash=\"1\" chk_qt=\"0\" chk_real=\"0\" "

@@ -9,13 +9,10 @@
 #include <unistd.h>
 
 #include "gui_session.h"
+#include "file_text.h"
 
 namespace qv::test {
 namespace {
-
-void writeFile(const std::filesystem::path& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
 
 // One provider, not selected for testing.
 constexpr const char* kUnselected =

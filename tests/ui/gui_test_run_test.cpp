@@ -21,20 +21,10 @@
 #include "netns_child.h"
 #include "netns_listener.h"
 #include "test_network.h"
+#include "file_text.h"
 
 namespace qv::test {
 namespace {
-
-std::string readFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-void writeFile(const std::filesystem::path& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
 
 void screenshot(GuiSession& session, const std::string& windowId, const std::string& name) {
   std::filesystem::create_directories(QV_SCREENSHOT_DIR);
