@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "gui_session.h"
+#include "loopback_trap.h"
 
 namespace qv::test {
 namespace {
@@ -147,23 +148,15 @@ TEST_F(GuiPages, TheEditMenuShowsInTextFieldsOnly) {
 }
 
 TEST_F(GuiPages, NothingOutsideTheProgramsResourcesLoads) {
-  const int listener = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  socklen_t length = sizeof address;
-  getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
-  ASSERT_EQ(listen(listener, 8), 0);
-  const std::string outside = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/";
+  LoopbackTrap trap;
+  ASSERT_TRUE(trap.ok());
+  const std::string outside = trap.url();
   session.eval(main.id, "var i = new Image(); i.src = '" + outside + "i.png'; document.body.appendChild(i); "
                         "fetch('" + outside + "f').catch(() => 0); "
                         "var f = document.createElement('iframe'); f.src = '" + outside + "frame'; document.body.appendChild(f); "
                         "var s = document.createElement('script'); s.src = '" + outside + "s.js'; document.head.appendChild(s); 0");
   session.eval(main.id, "location.href = '" + outside + "away'; 0");
-  pollfd p{listener, POLLIN, 0};
-  EXPECT_EQ(poll(&p, 1, 2000), 0) << "a page reached " << outside;
-  close(listener);
+  EXPECT_FALSE(trap.reachedWithin(2000)) << "a page reached " << outside;
   // Navigation inside the program's own scheme has ended too, once the page has loaded.
   session.eval(main.id, "location.href = 'blank.html'; 0");
   usleep(500 * 1000);

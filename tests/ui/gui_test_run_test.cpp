@@ -18,6 +18,7 @@
 #include "catalogue/catalogue_file.h"
 #include "catalogue/provider_catalogue.h"
 #include "gui_session.h"
+#include "loopback_trap.h"
 #include "netns_child.h"
 #include "netns_listener.h"
 #include "test_network.h"
@@ -676,15 +677,9 @@ TEST(GuiErrorDialog, WithoutSolutionsItIsSmallerAndEveryWayOutButTheButtonsConti
 // A report file as someone else may send it: its script, its handlers, its links and its
 // addresses outside the program do nothing.
 TEST(GuiReportDocument, AReportFileRunsNothingLoadsNothingFromOutsideAndGoesNowhere) {
-  const int listener = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  socklen_t length = sizeof address;
-  getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
-  ASSERT_EQ(listen(listener, 8), 0);
-  const std::string outside = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/";
+  LoopbackTrap trap;
+  ASSERT_TRUE(trap.ok());
+  const std::string outside = trap.url();
 
   GuiSession session;
   const auto file = session.folder() / "sent.qvr";
@@ -726,18 +721,9 @@ TEST(GuiReportDocument, AReportFileRunsNothingLoadsNothingFromOutsideAndGoesNowh
     const int y = view->y + 29 + std::atoi(js("Math.round(" + rect + ".top + 4)").c_str());
     session.pointer({"mousemove", std::to_string(x), std::to_string(y), "click", "1"});
   }
-  pollfd p{listener, POLLIN, 0};
-  const int reached = poll(&p, 1, 2500);
   std::string request;
-  if (reached > 0) {
-    const int peer = accept(listener, nullptr, nullptr);
-    char buffer[512] = {};
-    pollfd q{peer, POLLIN, 0};
-    if (poll(&q, 1, 1000) > 0) request = std::string(buffer, static_cast<std::size_t>(std::max<ssize_t>(0, read(peer, buffer, sizeof buffer - 1))));
-    close(peer);
-  }
-  EXPECT_EQ(reached, 0) << "the report reached " << outside << ": " << request.substr(0, request.find('\n'));
-  close(listener);
+  EXPECT_FALSE(trap.reachedWithin(2500, &request))
+      << "the report reached " << outside << ": " << request.substr(0, request.find('\n'));
   auto after = session.windows();
   ASSERT_EQ(after.size(), 1u) << "no message box, no other window";
   EXPECT_EQ(after[0].extra, "quorvane://app/blank.html");
