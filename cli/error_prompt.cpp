@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <regex>
 
-#include "engine/test_worker.h"
+#include "engine/provider_worker.h"
 
 namespace qv::cli {
 namespace {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/stage_status.h"
-#include "engine/test_coordinator.h"
+#include "engine/run_coordinator.h"
 
 namespace qv::cli {
 

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/test_job.h"
+#include "engine/job_record.h"
 
 namespace qv::engine {
 

@@ -9,7 +9,7 @@
 
 #include "catalogue/provider_catalogue.h"
 #include "engine/stage_status.h"
-#include "engine/test_run.h"
+#include "engine/run_records.h"
 
 namespace qv::engine {
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "catalogue/provider_catalogue.h"
-#include "engine/test_run.h"
+#include "engine/run_records.h"
 
 namespace qv::reports {
 

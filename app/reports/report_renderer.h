@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "engine/test_job.h"
+#include "engine/job_record.h"
 
 namespace qv::reports {
 

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "catalogue/xml_document.h"
-#include "engine/test_job.h"
+#include "engine/job_record.h"
 
 namespace qv::reports {
 

@@ -1,7 +1,7 @@
 // quorvane: the desktop program.
 #include "application.h"
 #if QV_TEST_CONTROL
-#include "test_control.h"
+#include "control_socket.h"
 #endif
 
 int main(int argc, char** argv) {

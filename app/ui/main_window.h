@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "catalogue/provider.h"
-#include "engine/test_coordinator.h"
+#include "engine/run_coordinator.h"
 #include "html_dialog.h"
 #include "progress_page_observer.h"
 #include "qv/platform/thread.h"

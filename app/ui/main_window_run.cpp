@@ -6,7 +6,7 @@
 #include "app_message_box.h"
 #include "engine/results_rows.h"
 #include "engine/test_messages.h"
-#include "engine/test_worker.h"
+#include "engine/provider_worker.h"
 #include "error_dialog.h"
 #include "main_window.h"
 #include "message_box_style.h"

@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "engine/test_coordinator.h"
+#include "engine/run_coordinator.h"
 #include "html_dialog.h"
 
 namespace qv::ui {

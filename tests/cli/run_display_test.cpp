@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "catalogue/xml_document.h"
-#include "engine/test_worker.h"
+#include "engine/provider_worker.h"
 #include "error_prompt.h"
 #include "results_json.h"
 #include "run_display.h"

@@ -6,7 +6,7 @@
 #include <chrono>
 #include <fstream>
 
-#include "engine/test_run.h"
+#include "engine/run_records.h"
 #include "reports/report_collection.h"
 #include "reports/report_renderer.h"
 #include "temp_folder.h"

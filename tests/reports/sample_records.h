@@ -2,7 +2,7 @@
 #pragma once
 
 #include "catalogue/provider.h"
-#include "engine/test_job.h"
+#include "engine/job_record.h"
 #include "qvapi.h"
 
 namespace qv::test {

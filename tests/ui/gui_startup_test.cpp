@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "catalogue/catalogue_file.h"
-#include "engine/test_job.h"
+#include "engine/job_record.h"
 #include "gui_session.h"
 #include "reports/report_renderer.h"
 #include "file_text.h"

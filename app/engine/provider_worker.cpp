@@ -1,5 +1,5 @@
 #include "common/ipv4_text.h"
-#include "engine/test_worker.h"
+#include "engine/provider_worker.h"
 
 #include <arpa/inet.h>
 
@@ -13,7 +13,7 @@
 #include "engine/format_rules.h"
 #include "engine/stage_status.h"
 #include "engine/test_messages.h"
-#include "engine/test_run.h"
+#include "engine/run_records.h"
 #include "qv/platform/message_queue.h"
 #include "qv/platform/probe_mode.h"
 #include "qvapi.h"

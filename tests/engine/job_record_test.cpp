@@ -3,7 +3,7 @@
 
 #include <functional>
 
-#include "engine/test_job.h"
+#include "engine/job_record.h"
 #include "qvapi.h"
 
 namespace {

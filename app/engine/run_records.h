@@ -8,7 +8,7 @@
 #include <memory>
 #include <mutex>
 
-#include "engine/test_job.h"
+#include "engine/job_record.h"
 #include "qv/platform/types.h"
 
 namespace qv::engine {

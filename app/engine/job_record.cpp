@@ -1,4 +1,4 @@
-#include "engine/test_job.h"
+#include "engine/job_record.h"
 
 #include "qvapi.h"
 

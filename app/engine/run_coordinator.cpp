@@ -1,5 +1,5 @@
 #include "common/ipv4_text.h"
-#include "engine/test_coordinator.h"
+#include "engine/run_coordinator.h"
 
 #include <arpa/inet.h>
 
@@ -8,7 +8,7 @@
 
 #include "engine/probe_mode_setting.h"
 #include "engine/test_messages.h"
-#include "engine/test_worker.h"
+#include "engine/provider_worker.h"
 #include "qv/platform/message_queue.h"
 #include "qv/platform/window.h"
 

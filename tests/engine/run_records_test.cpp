@@ -5,7 +5,7 @@
 #include <chrono>
 #include <thread>
 
-#include "engine/test_run.h"
+#include "engine/run_records.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "catalogue/provider_catalogue.h"
-#include "engine/test_run.h"
+#include "engine/run_records.h"
 #include "engine/worker_entry.h"
 #include "qv/platform/thread.h"
 

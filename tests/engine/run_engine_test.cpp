@@ -10,9 +10,9 @@
 
 #include "catalogue/provider_catalogue.h"
 #include "engine/results_rows.h"
-#include "engine/test_coordinator.h"
+#include "engine/run_coordinator.h"
 #include "engine/test_messages.h"
-#include "engine/test_worker.h"
+#include "engine/provider_worker.h"
 #include "message_wait.h"
 #include "netns_child.h"
 #include "netns_listener.h"

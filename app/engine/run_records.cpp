@@ -1,4 +1,4 @@
-#include "engine/test_run.h"
+#include "engine/run_records.h"
 
 namespace qv::engine {
 

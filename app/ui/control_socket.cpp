@@ -1,4 +1,4 @@
-#include "test_control.h"
+#include "control_socket.h"
 
 #include <gio/gio.h>
 #include <gio/gunixsocketaddress.h>
