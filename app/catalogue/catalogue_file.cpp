@@ -1,3 +1,4 @@
+#include "common/integer_text.h"
 #include "common/ipv4_text.h"
 #include "catalogue_file.h"
 
@@ -5,9 +6,7 @@
 #include <fcntl.h>
 #include <stdio.h>
 
-#include <cctype>
 #include <cerrno>
-#include <climits>
 #include <cstring>
 
 namespace qv::catalogue {
@@ -27,22 +26,6 @@ bool isSet(const std::string& text) { return text == "1"; }
 const char* flagText(bool set) { return set ? "1" : "0"; }
 
 }  // namespace
-
-std::int32_t leadingInteger(std::string_view text, std::int32_t fallback) {
-  std::size_t i = 0;
-  while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-  if (i >= text.size() || !std::isdigit(static_cast<unsigned char>(text[i]))) return fallback;
-  long long value = 0;
-  for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i) {
-    value = value * 10 + (text[i] - '0');
-    if (value > static_cast<long long>(INT_MAX) + 1) value = static_cast<long long>(INT_MAX) + 1;  // saturate
-  }
-  if (negative) value = -value;
-  if (value > INT_MAX) value = INT_MAX;
-  return static_cast<std::int32_t>(value);
-}
 
 bool CatalogueFile::open(const std::filesystem::path& path) {
   xml::LoadProblem problem;

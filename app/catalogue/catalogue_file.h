@@ -40,9 +40,6 @@ class CatalogueFile {
   xml::LoadProblem problem_;
 };
 
-// The leading decimal integer of a text (blanks, a sign, digits), or `fallback` when it has none.
-std::int32_t leadingInteger(std::string_view text, std::int32_t fallback);
-
 // Start-up: the file's bandwidth and providers into an empty catalogue (numbered from the
 // guid counter in file order). Returns open's result, which callers may ignore. A file that
 // exists but holds no catalogue (not a regular file, not well-formed, a DTD, no "root") leaves

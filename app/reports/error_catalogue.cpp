@@ -1,10 +1,10 @@
 #include "reports/error_catalogue.h"
 
-#include "catalogue/catalogue_file.h"
+#include "common/integer_text.h"
 
 namespace qv::reports {
 
-std::int32_t codeValue(const std::string& text) { return catalogue::leadingInteger(text, 0); }
+std::int32_t codeValue(const std::string& text) { return leadingInteger(text, 0); }
 
 ErrorCatalogue& ErrorCatalogue::instance() {
   static ErrorCatalogue catalogue;

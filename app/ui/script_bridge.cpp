@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "catalogue/catalogue_file.h"
+#include "common/integer_text.h"
 
 namespace qv::ui {
 namespace {
@@ -52,7 +52,7 @@ std::optional<PageCommand> parseCommandAddress(std::string_view address) {
   return command;
 }
 
-std::int32_t commandInteger(std::string_view argument) { return catalogue::leadingInteger(argument, 0); }
+std::int32_t commandInteger(std::string_view argument) { return leadingInteger(argument, 0); }
 
 std::string scriptString(std::string_view text) {
   std::string out = "\"";
