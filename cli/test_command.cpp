@@ -126,7 +126,7 @@ int runTest(const std::vector<std::string>& args) {
     bool any = false;
     for (const auto& p : catalogue.providers()) any = any || (p->checks & CHK_SELF);
     if (!any) {
-      AppMessageBox(0, "Cannot start tests. No providers selected.", kMessageBoxStop);
+      AppMessageBox(0, "Cannot start tests. No providers selected.", MB_ICONSTOP);
       return kExitFailed;
     }
   }
@@ -231,7 +231,7 @@ int runTest(const std::vector<std::string>& args) {
   if (auto it = parsed.values.find("--report"); it != parsed.values.end()) {
     const std::string text = reports::collectReportText(run, catalogue, !selected, singleHost.guid);
     if (!reports::writeReportFile(it->second, text)) {
-      AppMessageBox(0, reports::kFailedToSave, kMessageBoxStop);
+      AppMessageBox(0, reports::kFailedToSave, MB_ICONSTOP);
       exitCode = kExitFailed;
     }
   }

@@ -18,7 +18,7 @@ MessageBoxPresenter& presenter() {
 
 }  // namespace
 
-int AppMessageBox(WindowHandle owner, std::string_view text, int style) {
+int AppMessageBox(WindowHandle owner, std::string_view text, MessageBoxStyleWord style) {
   MessageBoxPresenter show;
   {
     std::lock_guard lock(presenterMutex());
@@ -26,7 +26,7 @@ int AppMessageBox(WindowHandle owner, std::string_view text, int style) {
   }
   if (show) return show(owner, text, style);
   std::cerr << kAppCaption << ": " << text << std::endl;
-  return 1;
+  return IDOK;
 }
 
 void setMessageBoxPresenter(MessageBoxPresenter p) {

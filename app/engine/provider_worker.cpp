@@ -274,7 +274,7 @@ int runTestWorker(WorkerEntry* entry) {
   run.currentGuid = entry->guid;
   TestJob* job = run.find(entry->guid);
   if (job == nullptr) {
-    AppMessageBox(run.ownerWindow(), kInternalError, kMessageBoxStop);
+    AppMessageBox(run.ownerWindow(), kInternalError, MB_ICONSTOP);
     return kWorkerNoRecord;
   }
   Message first;

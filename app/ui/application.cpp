@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "app_message_box.h"
+#include "message_dialog.h"
 #include "catalogue/catalogue_file.h"
 #include "catalogue/catalogue_lock.h"
 #include "core_message_boxes.h"
@@ -31,7 +31,7 @@ void filterEvent(GdkEvent* event, gpointer) {
 int Application::run(int argc, char** argv) {
   if (!gtk_init_check(&argc, &argv)) return 1;  // no display: nothing to show a message on
   if (!engineRecentEnough(webkit_get_major_version(), webkit_get_minor_version())) {
-    AppMessageBox(nullptr, kEngineTooOld, MB_ICONSTOP);
+    showMessageDialog(nullptr, kEngineTooOld, MB_ICONSTOP);
     return 1;
   }
   gdk_event_handler_set(filterEvent, nullptr, nullptr);
@@ -59,12 +59,12 @@ int Application::run(int argc, char** argv) {
   std::string unreadable;
   catalogue::loadCatalogue(catalogue::ProviderCatalogue::instance(), catalogueFile, &unreadable);
   if (!lock) {
-    AppMessageBox(nullptr, "Changes to the catalogue will not be saved: " + lockError + ".", MB_ICONSTOP);
+    showMessageDialog(nullptr, "Changes to the catalogue will not be saved: " + lockError + ".", MB_ICONSTOP);
   } else if (!unreadable.empty()) {
     std::string why;
     const auto aside = catalogue::setAsideUnreadable(catalogueFile, &why);
     if (aside.empty()) saveTo.clear();
-    AppMessageBox(nullptr,
+    showMessageDialog(nullptr,
                   "The catalogue " + catalogueFile.string() + " could not be read (" + unreadable + "). " +
                       (aside.empty() ? "It could not be moved aside (" + why + "), so it will not be written over."
                                      : "It has been kept as " + aside.string() + ".") +

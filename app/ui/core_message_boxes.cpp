@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "app_message_box.h"
 #include "common/app_message_box.h"
 #include "html_dialog.h"
+#include "message_dialog.h"
 #include "qv/platform/message_queue.h"
 #include "qv/platform/window.h"
 
@@ -16,14 +16,14 @@ constexpr std::uint32_t kShowMessageBox = WM_USER + 2100;
 struct Request {
   WindowHandle owner;
   std::string text;
-  int style;
+  MessageBoxStyleWord style;
 };
 
 int show(const Request& request) {
   GtkWindow* owner = nullptr;
   for (HtmlDialog* dialog : HtmlDialog::dialogs())
     if (dialog->handle() == request.owner) owner = dialog->window();
-  return AppMessageBox(owner, request.text, static_cast<std::uint32_t>(request.style));
+  return showMessageDialog(owner, request.text, request.style);
 }
 
 }  // namespace
@@ -33,7 +33,7 @@ void presentCoreMessageBoxes() {
   const WindowHandle carrier = createWindow([](WindowHandle, std::uint32_t id, WParam, LParam l) -> LResult {
     return id == kShowMessageBox ? show(*reinterpret_cast<const Request*>(l)) : 0;
   });
-  setMessageBoxPresenter([uiThread, carrier](WindowHandle owner, std::string_view text, int style) -> int {
+  setMessageBoxPresenter([uiThread, carrier](WindowHandle owner, std::string_view text, MessageBoxStyleWord style) -> int {
     Request request{owner, std::string(text), style};
     if (currentThreadId() == uiThread) return show(request);
     return static_cast<int>(sendMessage(carrier, kShowMessageBox, 0, reinterpret_cast<LParam>(&request)));

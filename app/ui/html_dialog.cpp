@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app_message_box.h"
+#include "message_dialog.h"
 #include "dialog_resources.h"
 #include "frame_images.h"
 #include "host_flags.h"
@@ -484,7 +484,7 @@ void HtmlDialog::CustomMsgBox(const std::vector<ScriptValue>& arguments) {
   if (arguments.size() < 2 || arguments[0].kind != ScriptValue::Kind::Text ||
       arguments[1].kind != ScriptValue::Kind::Int32)
     return;
-  AppMessageBox(window_, arguments[0].text, static_cast<std::uint32_t>(arguments[1].number));
+  showMessageDialog(window_, arguments[0].text, static_cast<std::uint32_t>(arguments[1].number));
 }
 
 gboolean HtmlDialog::onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,

@@ -2,7 +2,7 @@
 
 #include <arpa/inet.h>
 
-#include "app_message_box.h"
+#include "message_dialog.h"
 #include "catalogue/catalogue_file.h"
 #include "catalogue/catalogue_takeover.h"
 #include "catalogue/catalogue_updater.h"
@@ -205,7 +205,7 @@ void MainWindow::startRun(std::int32_t bandwidth) {
     for (const auto& p : catalogue.providers())
       if (p->checks & catalogue::CHK_SELF) selected = true;
     if (!selected) {
-      AppMessageBox(window(), kNoProvidersSelected, MB_ICONSTOP);
+      showMessageDialog(window(), kNoProvidersSelected, MB_ICONSTOP);
       return;
     }
   }

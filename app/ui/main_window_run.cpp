@@ -3,7 +3,7 @@
 // opening reports.
 #include <mutex>
 
-#include "app_message_box.h"
+#include "message_dialog.h"
 #include "engine/results_rows.h"
 #include "engine/test_messages.h"
 #include "engine/provider_worker.h"
@@ -91,7 +91,7 @@ void MainWindow::OnSaveReport() {
                                                             coordinator_->singleHostMode(), singleHost_.guid)
                                : std::string();
   if (!reports::writeReportFile(*path, text)) {
-    AppMessageBox(window(), reports::kFailedToSave, MB_ICONSTOP);
+    showMessageDialog(window(), reports::kFailedToSave, MB_ICONSTOP);
     return;
   }
   testJournal("report saved " + path->string());
@@ -102,7 +102,7 @@ void MainWindow::OnOpenReport() {
   if (!path) return;
   auto text = readReportFile(path->string());
   if (!text) {
-    AppMessageBox(window(), reports::kFailedToLoad, MB_ICONSTOP);
+    showMessageDialog(window(), reports::kFailedToLoad, MB_ICONSTOP);
     return;
   }
   testJournal("report opened " + path->string());

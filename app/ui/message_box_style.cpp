@@ -2,7 +2,7 @@
 
 namespace qv::ui {
 
-MessageBoxStyle messageBoxStyle(std::uint32_t style) {
+MessageBoxStyle messageBoxStyle(MessageBoxStyleWord style) {
   MessageBoxStyle result;
   switch (style & 0xF) {
     case 1: result.buttons = {IDOK, IDCANCEL}; break;

@@ -1,16 +1,11 @@
-// The style words that message boxes take (the program uses 0 and 16; pages may pass others
-// through CustomMsgBox), and the codes of the buttons that close them.
+// What a message's style word (common/app_message_box.h) asks the desktop's box to show.
 #pragma once
 
-#include <cstdint>
 #include <vector>
 
+#include "common/app_message_box.h"
+
 namespace qv::ui {
-
-inline constexpr std::uint32_t MB_OK = 0x0;
-inline constexpr std::uint32_t MB_ICONSTOP = 0x10;
-
-inline constexpr int IDOK = 1, IDCANCEL = 2, IDABORT = 3, IDRETRY = 4, IDIGNORE = 5, IDYES = 6, IDNO = 7;
 
 enum class MessageIcon { None, Stop, Question, Warning, Information };
 
@@ -21,7 +16,7 @@ struct MessageBoxStyle {
 };
 
 // The low four bits choose the buttons, the next four the icon; unknown values give OK and no icon.
-MessageBoxStyle messageBoxStyle(std::uint32_t style);
+MessageBoxStyle messageBoxStyle(MessageBoxStyleWord style);
 
 // The icon theme's name for the icon (the freedesktop names every theme has); empty for none.
 const char* messageIconName(MessageIcon icon);

@@ -2,7 +2,7 @@
 
 #include <arpa/inet.h>
 
-#include "app_message_box.h"
+#include "message_dialog.h"
 #include "catalogue/provider_input.h"
 #include "message_box_style.h"
 
@@ -47,7 +47,7 @@ bool ProviderDialog::takeForm(const std::vector<std::string>& arguments) {
   // trusted to catch (control characters, text that is not UTF-8).
   const auto input = catalogue::checkProviderInput(name, dotted.empty() ? host : dotted);
   if (!input.error.empty()) {
-    AppMessageBox(window(), input.error, MB_ICONSTOP);
+    showMessageDialog(window(), input.error, MB_ICONSTOP);
     return false;
   }
   result_.name = input.name;

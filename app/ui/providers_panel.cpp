@@ -6,7 +6,7 @@
 #include <mutex>
 
 #include "add_provider_dialog.h"
-#include "app_message_box.h"
+#include "message_dialog.h"
 #include "catalogue/provider_catalogue.h"
 #include "dialog_resources.h"
 #include "edit_provider_dialog.h"
@@ -33,7 +33,7 @@ void MainWindow::buildPanelScript() {
                                                                     G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr);
   if (!bytes) {
     // Without its table the main page is no use: say so and end at once, saving nothing.
-    AppMessageBox(window(),
+    showMessageDialog(window(),
                   "Failed load providers table source: " + std::to_string(ENOENT) + ".\nProgram will exit now",
                   MB_OK);
     _exit(kMissingFragmentExit);

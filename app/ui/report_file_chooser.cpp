@@ -2,7 +2,7 @@
 
 #include <system_error>
 
-#include "app_message_box.h"
+#include "message_dialog.h"
 #include "common/data_folder.h"
 #include "message_box_style.h"
 #include "report_file_name.h"
@@ -11,7 +11,7 @@
 namespace qv::ui {
 namespace {
 
-constexpr std::uint32_t kQuestionYesNo = 0x24;  // yes and no, the question mark
+constexpr MessageBoxStyleWord kQuestionYesNo = 0x24;  // yes and no, the question mark
 
 std::optional<std::filesystem::path> run(GtkWindow* parent, GtkFileChooserAction action) {
   const bool save = action == GTK_FILE_CHOOSER_ACTION_SAVE;
@@ -51,7 +51,7 @@ std::optional<std::filesystem::path> chooseReportToSave(GtkWindow* parent) {
   if (named != *chosen && std::filesystem::exists(named, error)) {
     const std::string question =
         "A file named \"" + named.filename().string() + "\" already exists. Do you want to replace it?";
-    if (AppMessageBox(parent, question, kQuestionYesNo) != IDYES) return std::nullopt;
+    if (showMessageDialog(parent, question, kQuestionYesNo) != IDYES) return std::nullopt;
   }
   return named;
 }

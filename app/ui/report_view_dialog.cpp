@@ -1,6 +1,6 @@
 #include "report_view_dialog.h"
 
-#include "app_message_box.h"
+#include "message_dialog.h"
 #include "dialog_resources.h"
 #include "host_flags.h"
 #include "message_box_style.h"
@@ -44,7 +44,7 @@ std::optional<std::string> readReportFile(const std::string& path) {
 void showReportFile(const std::string& path) {
   auto text = readReportFile(path);
   if (!text) {
-    AppMessageBox(nullptr, "Failed to load saved report.", MB_ICONSTOP);
+    showMessageDialog(nullptr, "Failed to load saved report.", MB_ICONSTOP);
     return;
   }
   ReportViewDialog dialog(std::move(*text), nullptr);

@@ -1,4 +1,4 @@
-#include "app_message_box.h"
+#include "message_dialog.h"
 
 #include "message_box_style.h"
 
@@ -30,11 +30,11 @@ const char* buttonLabel(int code) {
 
 }  // namespace
 
-int AppMessageBox(GtkWindow* owner, const std::string& text, std::uint32_t style) {
+int showMessageDialog(GtkWindow* owner, const std::string& text, MessageBoxStyleWord style) {
   const MessageBoxStyle look = messageBoxStyle(style);
   GtkWidget* box = gtk_message_dialog_new(owner, GTK_DIALOG_MODAL, messageType(look.icon), GTK_BUTTONS_NONE, "%s",
                                           text.c_str());
-  gtk_window_set_title(GTK_WINDOW(box), kProductCaption);
+  gtk_window_set_title(GTK_WINDOW(box), kAppCaption);
   // A box of fixed size: neither resized nor maximised by the window manager.
   gtk_window_set_resizable(GTK_WINDOW(box), FALSE);
   // GTK draws no image for the message type by itself: the style's icon comes from the theme.
