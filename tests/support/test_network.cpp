@@ -44,8 +44,8 @@ std::string TestNetwork::addHost() {
   return name;
 }
 
-void TestNetwork::link(const std::string& a, const std::string& aAddress, const std::string& b,
-                       const std::string& bAddress) {
+std::pair<std::string, std::string> TestNetwork::link(const std::string& a, const std::string& aAddress,
+                                                      const std::string& b, const std::string& bAddress) {
   // Made directly inside the two namespaces, so the names never meet in the host's namespace.
   const std::string end = "v" + std::to_string(links_++);
   shellStep("ip link add " + end + "a netns " + a + " type veth peer name " + end + "b netns " + b);
@@ -53,6 +53,7 @@ void TestNetwork::link(const std::string& a, const std::string& aAddress, const 
   shellStep("ip -n " + b + " addr add " + bAddress + " dev " + end + "b");
   shellStep("ip -n " + a + " link set " + end + "a up");
   shellStep("ip -n " + b + " link set " + end + "b up");
+  return {end + "a", end + "b"};
 }
 
 void TestNetwork::run(const std::string& host, const std::string& command) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace qv::test {
@@ -15,8 +16,9 @@ class TestNetwork {
 
   // A new host with its loopback up; returns its namespace's name (unique to this process).
   std::string addHost();
-  // A veth pair between two hosts, with an address ("10.71.1.1/24") on each end.
-  void link(const std::string& a, const std::string& aAddress, const std::string& b, const std::string& bAddress);
+  // A veth pair between two hosts, with an address ("10.71.1.1/24") on each end; returns the
+  // names of its two ends, a's first.
+  std::pair<std::string, std::string> link(const std::string& a, const std::string& aAddress, const std::string& b, const std::string& bAddress);
   // A shell command run inside a host; its output when it succeeded.
   void run(const std::string& host, const std::string& command);
   std::string output(const std::string& host, const std::string& command);
