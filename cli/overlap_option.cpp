@@ -1,11 +1,11 @@
 #include "overlap_option.h"
 
-#include "engine/probe_mode_setting.h"
+#include "common/probe_mode_setting.h"
 
 namespace qv::cli {
 
 bool overlapChosen(const ParsedArguments& parsed) {
-  return parsed.has(kOverlapFlag) || engine::overlappedProbesSetting();
+  return parsed.has(kOverlapFlag) || overlappedProbesSetting();
 }
 
 }  // namespace qv::cli

@@ -6,6 +6,7 @@
 #include "catalogue/catalogue_file.h"
 #include "catalogue/provider_input.h"
 #include "command_line.h"
+#include "catalogue_commands.h"
 #include "commands.h"
 #include "common/data_folder.h"
 #include "common/ipv4_text.h"

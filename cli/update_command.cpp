@@ -7,6 +7,7 @@
 #include "catalogue/catalogue_updater.h"
 #include "catalogue/update_messages.h"
 #include "command_line.h"
+#include "catalogue_commands.h"
 #include "commands.h"
 #include "results_json.h"
 #include "common/data_folder.h"

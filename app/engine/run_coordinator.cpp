@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <deque>
 
-#include "engine/probe_mode_setting.h"
+#include "common/probe_mode_setting.h"
 #include "engine/test_messages.h"
 #include "engine/provider_worker.h"
 #include "qv/platform/message_queue.h"

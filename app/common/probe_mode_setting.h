@@ -2,10 +2,10 @@
 // one request at a time, as the probes were designed; any other number: overlapped).
 #pragma once
 
-namespace qv::engine {
+namespace qv {
 
 inline constexpr const char* kOverlapProbesSetting = "overlapProbes";
 
 bool overlappedProbesSetting();
 
-}  // namespace qv::engine
+}  // namespace qv
