@@ -8,6 +8,7 @@ packages=(
   libcurl4-openssl-dev python3-pyftpdlib         # the catalogue update, and its FTP test server
   iproute2 nftables util-linux procps            # test hosts in network namespaces, setpriv, sysctl
   clang libclang-rt-14-dev                       # the fuzz targets (libFuzzer)
+  clang-format ninja-build                       # the format check (scripts/check-format.sh), Ninja builds
   libgtk-3-dev libwebkit2gtk-4.1-dev             # the desktop program (its images are drawn with cairo)
   fonts-dejavu-core                              # the face the images are drawn in
   xvfb xauth xdotool                             # the desktop program's tests, on a display of their own

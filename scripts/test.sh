@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds everything and runs every test with CTest; then builds again
-# with AddressSanitizer and UndefinedBehaviorSanitizer (in build-asan, without the desktop
-# program) and runs every suite that needs no display under them. Ends with both summaries.
+# Installs what is needed, checks the formatting (scripts/check-format.sh), builds everything with
+# warnings as errors and runs every test with CTest; then builds again with AddressSanitizer and
+# UndefinedBehaviorSanitizer (in build-asan, without the desktop program) and runs every suite
+# that needs no display under them. Ends with the format check's outcome and both summaries.
 # The tests make network namespaces, so CTest runs as root (through sudo when needed).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -12,12 +13,15 @@ logs="$(mktemp -d)"
 trap 'rm -rf "$logs"' EXIT
 status=0
 
-cmake -S . -B build -DBUILD_TESTING=ON -DQUORVANE_TEST_CONTROL=ON
+format="formatted"
+bash scripts/check-format.sh || { format="NOT formatted (scripts/format.sh formats it)"; status=1; }
+
+cmake -S . -B build -DBUILD_TESTING=ON -DQUORVANE_TEST_CONTROL=ON -DQUORVANE_WERROR=ON
 cmake --build build -j "$jobs"
 as_root ctest --test-dir build --output-on-failure -j "$jobs" --timeout 300 | tee "$logs/build.log" || status=1
 
 # -O1 with line tables only: quicker to build on a small machine, and still readable reports.
-cmake -S . -B build-asan -DBUILD_TESTING=ON -DQUORVANE_GUI=OFF -DQUORVANE_SANITIZE=ON \
+cmake -S . -B build-asan -DBUILD_TESTING=ON -DQUORVANE_GUI=OFF -DQUORVANE_SANITIZE=ON -DQUORVANE_WERROR=ON \
   -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g1 -O1" -DCMAKE_C_FLAGS_DEBUG="-g1 -O1"
 cmake --build build-asan -j "$jobs"
 as_root env ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1 \
@@ -25,6 +29,7 @@ as_root env ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1 
   ctest --test-dir build-asan --output-on-failure -j "$jobs" --timeout 300 | tee "$logs/build-asan.log" || status=1
 
 echo
+echo "the tree is $format"
 echo "CTest summary"
 passed=0
 failed=0
