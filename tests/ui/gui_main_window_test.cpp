@@ -8,8 +8,8 @@
 #include <fstream>
 #include <unistd.h>
 
-#include "gui_session.h"
 #include "file_text.h"
+#include "gui_driver.h"
 
 namespace qv::test {
 namespace {
@@ -20,48 +20,11 @@ constexpr const char* kUnselected =
     "winmedia=\"1\" chk_flash=\"1\" chk_qt=\"1\" chk_real=\"1\" chk_winmedia=\"1\" chk_self=\"0\" "
     "editable=\"1\"/></root>";
 
-class GuiMainWindow : public ::testing::Test {
+class GuiMainWindow : public GuiDriver {
  protected:
-  void startWith(const std::string& catalogue) {
-    writeFile(session.home() / "data.xml", catalogue);
-    ASSERT_TRUE(session.start({}));
-    auto found = session.waitForWindow([](const GuiWindow& w) { return w.kind == "main" && w.visible; });
-    ASSERT_TRUE(found) << "the main window never showed";
-    main = *found;
-    ASSERT_TRUE(session.waitUntil([&] { return state() == 2; })) << "the update never ended";
-  }
-
-  int state() {
-    auto answer = session.request("state " + main.id);
-    return answer && !answer->empty() ? std::atoi((*answer)[0].c_str()) : -1;
-  }
-
-  std::string page() {
-    for (const auto& w : session.windows())
-      if (w.id == main.id) return w.extra;
-    return {};
-  }
-
-  bool pageIs(const std::string& name) {
-    return session.waitUntil([&] {
-      return page() == "quorvane://app/" + name && session.eval(main.id, "document.readyState") == "complete";
-    });
-  }
-
-  std::vector<std::string> journalOf(std::initializer_list<const char*> prefixes) {
-    std::vector<std::string> lines;
-    for (const auto& line : session.journal())
-      for (const char* p : prefixes)
-        if (line.starts_with(p)) lines.push_back(line);
-    return lines;
-  }
-
   std::optional<GuiWindow> messageBox() {
     return session.waitForWindow([](const GuiWindow& w) { return w.kind == "message" && w.visible; });
   }
-
-  GuiSession session;
-  GuiWindow main;
 };
 
 TEST_F(GuiMainWindow, AStartWithNoProviderSelectedShowsTheMessageAndStaysOnTheMainPage) {

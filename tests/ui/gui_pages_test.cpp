@@ -9,34 +9,18 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "gui_session.h"
+#include "gui_driver.h"
 #include "loopback_trap.h"
 
 namespace qv::test {
 namespace {
 
-bool isMain(const GuiWindow& w) { return w.kind == "main" && w.visible; }
-
-class GuiPages : public ::testing::Test {
+class GuiPages : public GuiDriver {
  protected:
   void SetUp() override {
     ASSERT_TRUE(session.start({}));
-    auto found = session.waitForWindow(isMain);
-    ASSERT_TRUE(found) << "the main window never showed";
-    main = *found;
+    findMainWindow();
   }
-
-  // The journal's lines that start with one of the prefixes, in order.
-  std::vector<std::string> journalOf(std::initializer_list<const char*> prefixes) {
-    std::vector<std::string> lines;
-    for (const auto& line : session.journal())
-      for (const char* p : prefixes)
-        if (line.starts_with(p)) lines.push_back(line);
-    return lines;
-  }
-
-  GuiSession session;
-  GuiWindow main;
 };
 
 TEST_F(GuiPages, MainWindowShowsItsPageCentredWhenTheFirstLoadHasReportedItself) {

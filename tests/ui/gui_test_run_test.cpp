@@ -17,6 +17,7 @@
 
 #include "catalogue/catalogue_file.h"
 #include "catalogue/provider_catalogue.h"
+#include "gui_driver.h"
 #include "gui_session.h"
 #include "loopback_trap.h"
 #include "netns_child.h"
@@ -51,7 +52,14 @@ std::string catalogueOf(const std::vector<std::string>& providers, int bandwidth
 // 10.93.0.2 to .6, with Flash MX's port (1935) and port 80 open at each. The server drops every
 // ICMP message to .4 and .5: pings and the route go unanswered there. The client's hosts file
 // names .2, .3 and .6 multi.test.
-class GuiTestRun : public ::testing::Test {
+// The hosts of a run, made before the program and ended after it (a base listed before the driver).
+struct RunHosts {
+  TestNetwork network_;
+  std::string client_, server_;
+  std::vector<std::unique_ptr<NetnsListener>> listeners_;
+};
+
+class GuiTestRun : protected RunHosts, public GuiDriver {
  protected:
   void SetUp() override {
     QV_SKIP_WITHOUT_NAMESPACES();
@@ -70,32 +78,14 @@ class GuiTestRun : public ::testing::Test {
       }
   }
 
+  // The program runs in the client's namespace.
   void startWith(const std::string& catalogue) {
-    writeFile(session.home() / "data.xml", catalogue);
     session.setLauncher({"ip", "netns", "exec", client_});
-    ASSERT_TRUE(session.start({}));
-    auto found = session.waitForWindow([](const GuiWindow& w) { return w.kind == "main" && w.visible; });
-    ASSERT_TRUE(found) << "the main window never showed";
-    main = *found;
-    ASSERT_TRUE(session.waitUntil([&] { return state() == 2; })) << "the update never ended";
+    GuiDriver::startWith(catalogue);
   }
 
-  int state() {
-    auto answer = session.request("state " + main.id);
-    return answer && !answer->empty() ? std::atoi((*answer)[0].c_str()) : -1;
-  }
-
-  std::string page() {
-    for (const auto& w : session.windows())
-      if (w.id == main.id) return w.extra;
-    return {};
-  }
-
-  bool pageIs(const std::string& name, int timeoutMs = 30000) {
-    return session.waitUntil(
-        [&] { return page() == "quorvane://app/" + name && session.eval(main.id, "document.readyState") == "complete"; },
-        timeoutMs);
-  }
+  // A run's pages may take longer to come than the others.
+  bool pageIs(const std::string& name) { return GuiDriver::pageIs(name, 30000); }
 
   std::string js(const std::string& script) { return session.eval(main.id, script); }
 
@@ -103,14 +93,6 @@ class GuiTestRun : public ::testing::Test {
   void startTests() {
     js("SendCommand('|StartTests,64|'); 0");
     ASSERT_TRUE(session.waitUntil([&] { return !journalOf({"run begun"}).empty(); }));
-  }
-
-  std::vector<std::string> journalOf(std::initializer_list<const char*> prefixes) {
-    std::vector<std::string> lines;
-    for (const auto& line : session.journal())
-      for (const char* p : prefixes)
-        if (line.starts_with(p)) lines.push_back(line);
-    return lines;
   }
 
   std::vector<GuiWindow> visible(const std::string& kind) {
@@ -188,11 +170,6 @@ class GuiTestRun : public ::testing::Test {
     });
   }
 
-  TestNetwork network_;
-  std::string client_, server_;
-  std::vector<std::unique_ptr<NetnsListener>> listeners_;
-  GuiSession session;
-  GuiWindow main;
 };
 
 TEST_F(GuiTestRun, TwoProvidersRunToTheResultsPageAndEnterOpensTheReports) {

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "catalogue/catalogue_file.h"
-#include "gui_session.h"
+#include "gui_driver.h"
 #include "run_command.h"
 #include "test_netns.h"
 
@@ -72,11 +72,17 @@ inline SavedCatalogue readCatalogue(const std::filesystem::path& path) {
   return saved;
 }
 
-class MainPageDriver : public ::testing::Test {
+// The namespace the program runs in, which outlives the program that the session ends (a base
+// listed before the driver).
+struct MainPageNetns {
+  std::unique_ptr<TestNetns> netns_;
+};
+
+class MainPageDriver : protected MainPageNetns, public GuiDriver {
  protected:
   // Starts the program on this catalogue and waits for the providers table.
   void startWith(const std::vector<CatalogueRow>& rows, int bandwidth = 128) {
-    std::ofstream(session.home() / "data.xml", std::ios::binary) << catalogueXml(rows, bandwidth);
+    writeFile(session.home() / "data.xml", catalogueXml(rows, bandwidth));
     // A run that a page starts really begins. The program lives in a namespace of its own, where
     // names resolve from its hosts file alone and no echo request is answered: nothing leaves the
     // machine, and a run waits in its echo test, asking nothing, until it is cancelled.
@@ -96,9 +102,8 @@ class MainPageDriver : public ::testing::Test {
       session.setLauncher(netns_->command({}));
     }
     ASSERT_TRUE(session.start({}));
-    auto found = session.waitForWindow([](const GuiWindow& w) { return w.kind == "main" && w.visible; });
-    ASSERT_TRUE(found) << "the main window never showed";
-    main = *found;
+    findMainWindow();
+    if (HasFatalFailure()) return;
     ASSERT_TRUE(waitForTable()) << "the providers table never appeared";
   }
 
@@ -110,17 +115,6 @@ class MainPageDriver : public ::testing::Test {
   }
 
   std::string eval(const std::string& script) { return session.eval(main.id, script); }
-
-  int state() {
-    auto answer = session.request("state " + main.id);
-    return answer && !answer->empty() ? std::atoi((*answer)[0].c_str()) : -1;
-  }
-
-  std::string page() {
-    for (const auto& w : session.windows())
-      if (w.id == main.id) return w.extra;
-    return {};
-  }
 
   // On the progress page: cancel all, then the test parameters button once it is enabled.
   void cancelAndGoBack() {
@@ -134,12 +128,6 @@ class MainPageDriver : public ::testing::Test {
       return eval("(function () { var b = document.getElementById('btn_param'); return !!b && !b.disabled; })()") == "true";
     }));
     eval("document.getElementById('btn_param').click(); 0");
-  }
-
-  bool pageIs(const std::string& name) {
-    return session.waitUntil([&] {
-      return page() == "quorvane://app/" + name && eval("document.readyState") == "complete";
-    });
   }
 
   // Each row as the user sees it: "free", or the shown name, then per format column "-" (no
@@ -283,17 +271,6 @@ class MainPageDriver : public ::testing::Test {
     session.pointer({"mouseup", "1"});
   }
 
-  std::vector<std::string> journalOf(std::initializer_list<const char*> prefixes) {
-    std::vector<std::string> lines;
-    for (const auto& line : session.journal())
-      for (const char* p : prefixes)
-        if (line.starts_with(p)) lines.push_back(line);
-    return lines;
-  }
-
-  std::unique_ptr<TestNetns> netns_;  // outlives the program, which the session ends
-  GuiSession session;
-  GuiWindow main;
 };
 
 }  // namespace qv::test
