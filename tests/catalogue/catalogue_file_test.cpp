@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "provider_xml.h"
 #include "catalogue/catalogue_file.h"
 #include "temp_folder.h"
 #include "file_text.h"
@@ -19,20 +20,10 @@ namespace {
 using namespace qv::catalogue;
 using qv::test::TempFolder;
 
+// flags: the twelve attributes after name and ip as words, e.g. "1 1 0 0 1 0 0 0 1 0".
 std::string provider(const std::string& name, const std::string& ip, const std::string& flags,
                      const std::string& extra = "") {
-  // flags: twelve attributes after name and ip, as "flash qt real winmedia chk_flash chk_qt chk_real
-  // chk_winmedia chk_self editable" values, e.g. "1 1 0 0 1 0 0 0 1 0"
-  static const char* names[] = {"flash", "qt", "real", "winmedia", "chk_flash", "chk_qt", "chk_real", "chk_winmedia",
-                                "chk_self", "editable"};
-  std::istringstream in(flags);
-  std::string out = "<provider name=\"" + name + "\" ip=\"" + ip + "\"";
-  std::string value;
-  for (const char* n : names) {
-    in >> value;
-    out += std::string(" ") + n + "=\"" + value + "\"";
-  }
-  return out + extra + "/>";
+  return qv::test::providerXml(name, ip, flags, extra);
 }
 
 struct Loaded {

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "provider_xml.h"
 #include "catalogue/catalogue_file.h"
 #include "catalogue/catalogue_takeover.h"
 #include "catalogue/catalogue_updater.h"
@@ -35,9 +36,7 @@ constexpr const char* kAccount = "updater";
 constexpr const char* kPassword = "tr0ub4dor-update";
 
 std::string providerXml(const std::string& name, bool editable) {
-  return "<provider name=\"" + name + "\" ip=\"h.example.net\" flash=\"1\" qt=\"0\" real=\"0\" "
-         "winmedia=\"0\" chk_flash=\"1\" chk_qt=\"0\" chk_real=\"0\" chk_winmedia=\"0\" chk_self=\"0\" editable=\"" +
-         (editable ? "1" : "0") + "\"/>";
+  return qv::test::providerXml({name, "h.example.net", 1, 1, editable});
 }
 
 // A settings folder, a data folder and an FTP root of the test's own.

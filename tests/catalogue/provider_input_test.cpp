@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "provider_xml.h"
 #include "catalogue/catalogue_file.h"
 #include "catalogue/catalogue_takeover.h"
 #include "catalogue/provider_input.h"
@@ -127,9 +128,7 @@ TEST(ProviderInput, ASaveNeverWritesAFileThatWouldNotLoad) {
 }
 
 TEST(ProviderInput, ADownloadWithTextThatIsNotPlainIsNotTakenOver) {
-  const std::string provider =
-      " flash=\"1\" qt=\"0\" real=\"0\" winmedia=\"0\" chk_flash=\"1\" chk_qt=\"0\" chk_real=\"0\" "
-      "chk_winmedia=\"0\" chk_self=\"0\" editable=\"0\"/>";
+  const std::string provider = qv::test::providerFlagsXml({"", "", 1, 1, false}) + "/>";
   // Well-formed XML, each of them, with a character that XML allows but a name may not hold.
   for (const char* attributes : {"name=\"new&#10;line\" ip=\"h.example.net\"", "name=\"n\" ip=\"h&#9;.example.net\"",
                                  "name=\"c1&#x85;\" ip=\"h.example.net\"", "name=\"nc&#xFDD0;\" ip=\"h.example.net\""}) {

@@ -17,6 +17,7 @@
 #include <sstream>
 #include <thread>
 
+#include "provider_xml.h"
 #include "catalogue/catalogue_file.h"
 #include "catalogue/xml_document.h"
 #include "netns_child.h"
@@ -30,9 +31,7 @@ namespace {
 using namespace qv;
 using qv::test::TempFolder;
 
-const std::string kProvider =
-    "<provider name=\"a\" ip=\"h\" flash=\"1\" qt=\"0\" real=\"0\" winmedia=\"0\" chk_flash=\"1\" chk_qt=\"0\" "
-    "chk_real=\"0\" chk_winmedia=\"0\" chk_self=\"1\" editable=\"1\"/>";
+const std::string kProvider = qv::test::providerXml({"a", "h", 1, 17, true});
 
 // A loopback listener that tells whether anybody connected to it. It hangs up on every caller
 // at once, so that a parser that does go there fails instead of waiting for an answer.

@@ -11,6 +11,7 @@
 #include <sstream>
 #include <thread>
 
+#include "provider_xml.h"
 #include "catalogue/catalogue_file.h"
 #include "catalogue/catalogue_lock.h"
 #include "run_command.h"
@@ -61,9 +62,7 @@ TEST_F(CliProviders, AddSelectBandwidthAndRemoveReachTheFile) {
   ASSERT_EQ(r.exitStatus, 0) << r.err;
   EXPECT_NE(r.out.find("6. My relay (10.20.30.40): flash* qt* real* winmedia*; selected; your own"), std::string::npos)
       << r.out;
-  EXPECT_NE(file().find("<provider name=\"My relay\" ip=\"10.20.30.40\" flash=\"1\" qt=\"1\" real=\"1\" winmedia=\"1\" "
-                        "chk_flash=\"1\" chk_qt=\"1\" chk_real=\"1\" chk_winmedia=\"1\" chk_self=\"1\" editable=\"1\"/>"),
-            std::string::npos)
+  EXPECT_NE(file().find(providerXml({"My relay", "10.20.30.40", 15, 31, true})), std::string::npos)
       << file();
 
   ASSERT_EQ(run({"select", "1", "off"}).exitStatus, 0);
@@ -160,9 +159,7 @@ TEST_F(CliProviders, HostileNamesAndHostsAreRefusedOrComeBackAsTheyWere) {
 
 // Files that hold no catalogue: every command says so, with the file's name, and leaves it be.
 TEST_F(CliProviders, AnUnreadableCatalogueIsNamedAndNeverReplaced) {
-  const std::string provider =
-      "<provider name=\"a\" ip=\"h\" flash=\"1\" qt=\"0\" real=\"0\" winmedia=\"0\" chk_flash=\"1\" chk_qt=\"0\" "
-      "chk_real=\"0\" chk_winmedia=\"0\" chk_self=\"1\" editable=\"1\"/>";
+  const std::string provider = providerXml({"a", "h", 1, 17, true});
   const std::string six = "<root bandwidth=\"300\">" + provider + provider + provider + provider + provider + provider +
                           "</root>";
   const struct {

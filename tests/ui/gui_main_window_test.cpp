@@ -10,15 +10,13 @@
 
 #include "file_text.h"
 #include "gui_driver.h"
+#include "provider_xml.h"
 
 namespace qv::test {
 namespace {
 
 // One provider, not selected for testing.
-constexpr const char* kUnselected =
-    "<root bandwidth=\"128\"><provider name=\"Relay\" ip=\"relay.test\" flash=\"1\" qt=\"1\" real=\"1\" "
-    "winmedia=\"1\" chk_flash=\"1\" chk_qt=\"1\" chk_real=\"1\" chk_winmedia=\"1\" chk_self=\"0\" "
-    "editable=\"1\"/></root>";
+const std::string kUnselected = catalogueXml({{"Relay", "relay.test", 15, 15, true}});
 
 class GuiMainWindow : public GuiDriver {
  protected:

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "provider_xml.h"
 #include "catalogue/catalogue_file.h"
 #include "engine/job_record.h"
 #include "gui_session.h"
@@ -15,9 +16,7 @@
 namespace qv::test {
 namespace {
 
-constexpr const char* kCatalogue = "<root bandwidth=\"512\"><provider name=\"Mine\" ip=\"host.example\" flash=\"1\" "
-                                   "qt=\"0\" real=\"0\" winmedia=\"0\" chk_flash=\"1\" chk_qt=\"0\" chk_real=\"0\" "
-                                   "chk_winmedia=\"0\" chk_self=\"1\" editable=\"1\"/></root>";
+const std::string kCatalogue = catalogueXml({{"Mine", "host.example", 1, 17, true}}, 512);
 
 std::string sampleReport() {
   engine::TestJob job;

@@ -22,6 +22,7 @@
 #include "loopback_trap.h"
 #include "netns_child.h"
 #include "netns_listener.h"
+#include "provider_xml.h"
 #include "test_network.h"
 #include "file_text.h"
 
@@ -35,17 +36,12 @@ void screenshot(GuiSession& session, const std::string& windowId, const std::str
 }
 
 // A provider of the catalogue file, Flash MX only.
-std::string provider(const std::string& name, const std::string& host, bool selected) {
-  const char* self = selected ? "1" : "0";
-  return "<provider name=\"" + name + "\" ip=\"" + host +
-         "\" flash=\"1\" qt=\"0\" real=\"0\" winmedia=\"0\" chk_flash=\"1\" chk_qt=\"0\" chk_real=\"0\" "
-         "chk_winmedia=\"0\" chk_self=\"" + self + "\" editable=\"1\"/>";
+ProviderXml provider(const std::string& name, const std::string& host, bool selected) {
+  return {name, host, 1, selected ? 17u : 1u, true};
 }
 
-std::string catalogueOf(const std::vector<std::string>& providers, int bandwidth = 64) {
-  std::string text = "<root bandwidth=\"" + std::to_string(bandwidth) + "\">";
-  for (const auto& p : providers) text += p;
-  return text + "</root>";
+std::string catalogueOf(const std::vector<ProviderXml>& providers, int bandwidth = 64) {
+  return catalogueXml(providers, bandwidth);
 }
 
 // The program in a client namespace; a server namespace on one link with it answers at

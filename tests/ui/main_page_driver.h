@@ -15,45 +15,14 @@
 
 #include "catalogue/catalogue_file.h"
 #include "gui_driver.h"
+#include "provider_xml.h"
 #include "run_command.h"
 #include "test_netns.h"
 
 namespace qv::test {
 
-struct CatalogueRow {
-  std::string name;
-  std::string host;
-  unsigned formats = 15;
-  unsigned checks = 31;  // the format bits and 16 for selected
-  bool editable = true;
-};
-
-inline std::string xmlText(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c;
-    }
-  }
-  return out;
-}
-
-inline std::string catalogueXml(const std::vector<CatalogueRow>& rows, int bandwidth = 128) {
-  std::string xml = "<root bandwidth=\"" + std::to_string(bandwidth) + "\">";
-  auto flag = [](unsigned v, unsigned bit) { return std::string((v & bit) ? "1" : "0"); };
-  for (const auto& r : rows) {
-    xml += "<provider name=\"" + xmlText(r.name) + "\" ip=\"" + xmlText(r.host) + "\" flash=\"" + flag(r.formats, 1) +
-           "\" qt=\"" + flag(r.formats, 2) + "\" real=\"" + flag(r.formats, 4) + "\" winmedia=\"" +
-           flag(r.formats, 8) + "\" chk_flash=\"" + flag(r.checks, 1) + "\" chk_qt=\"" + flag(r.checks, 2) +
-           "\" chk_real=\"" + flag(r.checks, 4) + "\" chk_winmedia=\"" + flag(r.checks, 8) + "\" chk_self=\"" +
-           flag(r.checks, 16) + "\" editable=\"" + (r.editable ? "1" : "0") + "\"/>";
-  }
-  return xml + "</root>";
-}
+// A row of the catalogue that a test starts the program on.
+using CatalogueRow = ProviderXml;
 
 // The catalogue file as the program left it.
 struct SavedCatalogue {
