@@ -9,17 +9,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <chrono>
 #include <fstream>
 #include <sstream>
-#include <thread>
 
 #include "provider_xml.h"
 #include "catalogue/catalogue_file.h"
 #include "catalogue/xml_document.h"
+#include "loopback_trap.h"
 #include "netns_child.h"
 #include "temp_folder.h"
 #include "file_text.h"
@@ -29,53 +28,18 @@ using qv::test::readFile;
 namespace {
 
 using namespace qv;
+using qv::test::LoopbackTrap;
 using qv::test::TempFolder;
 
 const std::string kProvider = qv::test::providerXml({"a", "h", 1, 17, true});
-
-// A loopback listener that tells whether anybody connected to it. It hangs up on every caller
-// at once, so that a parser that does go there fails instead of waiting for an answer.
-class Witness {
- public:
-  Witness() {
-    fd_ = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    bind(fd_, reinterpret_cast<sockaddr*>(&address), length);
-    listen(fd_, 4);
-    getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length);
-    port_ = ntohs(address.sin_port);
-    thread_ = std::thread([this] {
-      for (;;) {
-        const int peer = accept(fd_, nullptr, nullptr);
-        if (peer < 0) return;
-        ++callers_;
-        close(peer);
-      }
-    });
-  }
-  ~Witness() {
-    shutdown(fd_, SHUT_RDWR);
-    thread_.join();
-    close(fd_);
-  }
-  int port() const { return port_; }
-  bool someoneCame() const { return callers_ != 0; }
-
- private:
-  int fd_ = -1;
-  int port_ = 0;
-  std::atomic<int> callers_{0};
-  std::thread thread_;
-};
 
 TEST(XmlDocument, ExternalEntitiesAndDtdsAreNeverFetched) {
   TempFolder folder;
   const auto secret = folder.path() / "secret.txt";
   std::ofstream(secret) << "TOP-SECRET-CONTENT";
-  Witness witness;
+  LoopbackTrap witness;
+  ASSERT_TRUE(witness.ok());
+  witness.hangUpOnCallers();
   const std::string url = "http://127.0.0.1:" + std::to_string(witness.port());
   const struct {
     const char* what;

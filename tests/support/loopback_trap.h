@@ -1,5 +1,5 @@
-// A listener on a free loopback port that nothing should reach: pages and reports that must load
-// nothing from outside are given its address, and the test asks whether anybody came.
+// A listener on a free loopback port that nothing should reach: pages, reports and documents that
+// must load nothing from outside are given its address, and the test asks whether anybody came.
 #pragma once
 
 #include <netinet/in.h>
@@ -8,7 +8,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <string>
+#include <thread>
 
 namespace qv::test {
 
@@ -26,12 +28,17 @@ class LoopbackTrap {
     port_ = ntohs(address.sin_port);
   }
   ~LoopbackTrap() {
+    if (hangingUp_.joinable()) {
+      shutdown(fd_, SHUT_RDWR);  // ends the accept below
+      hangingUp_.join();
+    }
     if (fd_ >= 0) close(fd_);
   }
   LoopbackTrap(const LoopbackTrap&) = delete;
   LoopbackTrap& operator=(const LoopbackTrap&) = delete;
 
   bool ok() const { return port_ != 0; }
+  int port() const { return port_; }
   // "http://127.0.0.1:PORT/"
   std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
 
@@ -50,9 +57,25 @@ class LoopbackTrap {
     return true;
   }
 
+  // From now on hangs up on every caller at once, so that a client that does come fails instead
+  // of waiting for an answer; someoneCame() tells whether anybody did. (Not with reachedWithin.)
+  void hangUpOnCallers() {
+    hangingUp_ = std::thread([this] {
+      for (;;) {
+        const int peer = accept(fd_, nullptr, nullptr);
+        if (peer < 0) return;
+        ++callers_;
+        close(peer);
+      }
+    });
+  }
+  bool someoneCame() const { return callers_ != 0; }
+
  private:
   int fd_ = -1;
   int port_ = 0;
+  std::atomic<int> callers_{0};
+  std::thread hangingUp_;
 };
 
 }  // namespace qv::test
