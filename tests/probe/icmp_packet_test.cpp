@@ -23,6 +23,15 @@ std::vector<std::uint8_t> datagram(std::uint8_t headerWords, std::uint16_t total
   return d;
 }
 
+// The worked example of RFC 1071 (section 3): the words 0001 f203 f4f5 f6f7 sum to ddf2 in ones'
+// complement, so the checksum is its complement, 220d; an odd last byte counts as its high half.
+TEST(InternetChecksum, KnownAnswers) {
+  const std::uint8_t example[] = {0x00, 0x01, 0xf2, 0x03, 0xf4, 0xf5, 0xf6, 0xf7, 0x01};
+  EXPECT_EQ(internetChecksum(example, 8), 0x220d);
+  EXPECT_EQ(internetChecksum(example, 9), 0x210d);
+  EXPECT_EQ(internetChecksum(example, 0), 0xffff);
+}
+
 TEST(EchoMessage, LayoutAndChecksum) {
   const auto m = buildEchoMessage(kIcmpEchoRequest, 0x1234, 0, 0);
   ASSERT_EQ(m.size(), 20u);
@@ -30,6 +39,9 @@ TEST(EchoMessage, LayoutAndChecksum) {
   EXPECT_EQ(m[1], 0);
   EXPECT_EQ(m[4], 0x12);
   EXPECT_EQ(m[5], 0x34);
+  // The complement of 0800 + 1234 (every other word is zero), in network order.
+  EXPECT_EQ(m[2], 0xe5);
+  EXPECT_EQ(m[3], 0xcb);
   for (std::size_t i = 6; i < 20; ++i) EXPECT_EQ(m[i], 0) << i;
   EXPECT_EQ(internetChecksum(m.data(), m.size()), 0) << "a correct checksum sums to zero";
 
