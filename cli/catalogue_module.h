@@ -10,7 +10,7 @@ extern "C" int quorvaneCliCatalogueCommand(const char* name, const std::vector<s
 
 namespace qv::cli {
 
-// The module's file, found beside the program's libraries (the program's run path).
+// The module's file, found beside the probe library that the program loaded.
 inline constexpr const char* kCatalogueModule = "quorvane-cli-catalogue.so";
 
 // The command's exit status; kExitFailed after saying why when the module cannot be loaded.
