@@ -1,8 +1,8 @@
 #include "qv/platform/text_table.h"
 
-#include <array>
 #include <mutex>
 #include <unordered_map>
+#include <vector>
 
 namespace qv {
 namespace {
@@ -17,7 +17,10 @@ struct Slot {
 
 struct TextTable {
   std::mutex mutex;
-  std::array<Slot, kSlots> slots;
+  // Grown as keys are first handed out, up to kSlots; a slot past its end is free. (A table of
+  // every slot made at first use touched some 160 pages of memory in every process that posts
+  // a text.)
+  std::vector<Slot> slots;
   std::unordered_map<std::string, std::size_t> index;
   std::size_t nextFree = 0;  // where the search for a free slot starts
 };
@@ -40,7 +43,8 @@ std::uint16_t textTableAdd(std::string_view text) {
   }
   for (std::size_t n = 0; n < kSlots; ++n) {
     const std::size_t i = (t.nextFree + n) % kSlots;
-    if (t.slots[i].references != 0) continue;
+    if (i < t.slots.size() && t.slots[i].references != 0) continue;
+    if (i >= t.slots.size()) t.slots.resize(i + 1);
     t.slots[i] = {key, 1};
     t.index.emplace(key, i);
     t.nextFree = (i + 1) % kSlots;
@@ -53,8 +57,9 @@ std::optional<std::string> textTableGet(std::uint16_t key) {
   if (key < kFirstKey) return std::nullopt;
   auto& t = table();
   std::lock_guard lock(t.mutex);
-  const Slot& slot = t.slots[key - kFirstKey];
-  if (slot.references == 0) return std::nullopt;
+  const std::size_t i = key - kFirstKey;
+  if (i >= t.slots.size() || t.slots[i].references == 0) return std::nullopt;
+  const Slot& slot = t.slots[i];
   return slot.text;
 }
 
@@ -62,8 +67,9 @@ bool textTableRemove(std::uint16_t key) {
   if (key < kFirstKey) return false;
   auto& t = table();
   std::lock_guard lock(t.mutex);
-  Slot& slot = t.slots[key - kFirstKey];
-  if (slot.references == 0) return false;
+  const std::size_t i = key - kFirstKey;
+  if (i >= t.slots.size() || t.slots[i].references == 0) return false;
+  Slot& slot = t.slots[i];
   if (--slot.references == 0) {
     t.index.erase(slot.text);
     slot.text.clear();
