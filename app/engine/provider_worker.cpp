@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <functional>
+#include <limits>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,6 +23,9 @@ namespace qv::engine {
 namespace {
 
 enum class Next { Resolve, Echo, Trace, Bandwidth, Ports, Exit };
+
+// Not a dialog's answer: the provider or the run was cancelled around the question.
+constexpr int kAnswerCancelled = std::numeric_limits<int>::min();
 
 class TestWorker {
  public:
@@ -77,6 +81,7 @@ class TestWorker {
   }
 
   Next answer(int reply, Next restart, Next otherwise) {
+    if (reply == kAnswerCancelled) return exitWith(kWorkerCancelled);
     if (reply == kAnswerRestart) return restart;
     if (reply == kAnswerSkip) return exitWith(kWorkerSkipped);
     return otherwise;
@@ -114,6 +119,7 @@ class TestWorker {
     notify(WM_TEST_STAGE_FAILED, STAGE_LATENCY);
     job_.pingStatus = RES_FAIL;
     const int reply = ask(static_cast<int>(done.lParam));
+    if (reply == kAnswerCancelled) return exitWith(kWorkerCancelled);
     if (reply == kAnswerRestart) {
       job_.pingStatus = RES_FAIL;
       progress(STAGE_LATENCY, 0);
@@ -200,6 +206,7 @@ class TestWorker {
     }
     notify(WM_TEST_STAGE_FAILED, STAGE_BANDWIDTH);
     const int reply = ask(kErrorBandwidthTooLow);
+    if (reply == kAnswerCancelled) return exitWith(kWorkerCancelled);
     if (reply == kAnswerRestart) {
       progress(STAGE_BANDWIDTH, 2);
       std::this_thread::sleep_for(std::chrono::milliseconds(500));
@@ -238,6 +245,7 @@ class TestWorker {
       notify(WM_TEST_STAGE_FAILED, STAGE_PORTS);
       reply = ask(kErrorNoFormat);
     }
+    if (reply == kAnswerCancelled) return exitWith(kWorkerCancelled);
     if (reply == kAnswerRestart) return Next::Ports;
     return exitWith(reply == kAnswerSkip ? kWorkerSkipped : kWorkerDone);
   }
@@ -254,8 +262,22 @@ class TestWorker {
   void status(const std::string& text) const {
     sendMessage(run_.notifyWindow(), WM_TEST_STATUS, 0, reinterpret_cast<LParam>(text.c_str()));
   }
+  // A cancel that came while the stage ended is not put to the user as a question; one that
+  // comes while the question is asked wins over the answer (the front end answers a question of
+  // a cancelled run with skip, without a dialog).
   int ask(int code) const {
-    return static_cast<int>(sendMessage(run_.notifyWindow(), WM_TEST_ASK_ERROR, static_cast<WParam>(code), 0));
+    if (cancelQueued()) return kAnswerCancelled;
+    const auto reply = static_cast<int>(sendMessage(run_.notifyWindow(), WM_TEST_ASK_ERROR, static_cast<WParam>(code), 0));
+    return cancelQueued() ? kAnswerCancelled : reply;
+  }
+  // Between stages the queue holds only what the ended probe left behind, dropped anyway, and
+  // perhaps the cancel request.
+  bool cancelQueued() const {
+    Message m;
+    bool cancel = false;
+    while (peekMessage(m, true))
+      if (m.window == 0 && m.id == WM_TEST_CANCEL) cancel = true;
+    return cancel;
   }
 
   TestRun& run_;

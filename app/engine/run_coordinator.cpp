@@ -3,6 +3,7 @@
 
 #include <arpa/inet.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <deque>
 
@@ -28,6 +29,7 @@ struct TestCoordinator::Run {
   bool current = true;    // its notifications reach the notify window
   bool cancelled = false;  // cancel-all: none of its workers starts any more
   bool closed = false;     // under the worker lock: its coordinator thread takes no more workers
+  std::vector<std::int32_t> cancelledGuids;  // providers cancelled one by one
 
   bool ended() const {
     if (coordinator.handle != 0 && !threadHasEnded(coordinator.handle)) return false;
@@ -233,10 +235,16 @@ LResult TestCoordinator::relay(Run& run, std::uint32_t id, WParam first, LParam 
     if (run.coordinator.id != 0) postThreadMessage(run.coordinator.id, WM_TEST_QUEUE_WORKER, 0, 0);
     return 0;
   }
+  // A question of a run that was cancelled, or is no longer shown, or of a cancelled provider is
+  // answered here, without a dialog: its worker ends.
+  if (id == WM_TEST_ASK_ERROR) {
+    const std::int32_t asking = run.results->currentGuid;  // one worker runs at a time
+    const bool providerCancelled =
+        std::find(run.cancelledGuids.begin(), run.cancelledGuids.end(), asking) != run.cancelledGuids.end();
+    if (!run.current || run.cancelled || providerCancelled) return kAnswerSkip;
+  }
   if (run.current) return sendMessage(notifyWindow_, id, first, second);
-  // A run that is no longer shown: its news is dropped, and a question ends its worker.
-  if (id == WM_TEST_ASK_ERROR) return kAnswerSkip;
-  return 0;
+  return 0;  // a run that is no longer shown: its news is dropped
 }
 
 bool TestCoordinator::beginRun(catalogue::ProviderCatalogue& catalogue, const Provider* singleHost) {
@@ -364,6 +372,7 @@ void TestCoordinator::cancelTest(std::int32_t guid) {
   std::lock_guard lock(workerLock_);
   for (const auto& w : current_->workers) {
     if (w->guid != guid) continue;
+    current_->cancelledGuids.push_back(guid);
     stopWorker(*w);
     return;
   }

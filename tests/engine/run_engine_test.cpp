@@ -7,6 +7,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <thread>
 
 #include "catalogue/provider_catalogue.h"
 #include "engine/results_rows.h"
@@ -301,6 +302,37 @@ TEST(TestEngine, UnknownNameAnsweredContinueSkipAndRestart) {
     // The end of the stage comes before its question: progress 100, then failed.
     EXPECT_TRUE(h.sawProgress(guid, STAGE_LATENCY, 100));
     EXPECT_TRUE(h.saw(WM_TEST_STAGE_FAILED, static_cast<WParam>(guid)));
+  }
+}
+
+// A cancel pressed as a stage fails ends the provider: the question that the worker has already
+// sent is answered without the user, and no later stage runs. The front end's thread is held
+// from the stage's start until the look-up has failed and its question waits, and the cancel
+// comes just before the thread takes the question.
+TEST(TestEngine, ACancelAsAStageFailsIsNotFollowedByAQuestion) {
+  test::NetnsOptions options;
+  options.hosts = "127.0.0.1 localhost\n";
+  QV_RUN_IN_NETNS(options);
+  for (const bool all : {true, false}) {
+    SCOPED_TRACE(all ? "cancel all" : "the provider's own cancel");
+    Harness h;
+    const auto guid = h.add("nowhere", "nowhere.test", catalogue::CHK_DTYPE_FLASH).guid;
+    bool cancelled = false;
+    h.lag = [&](std::uint32_t id) {
+      if (id != WM_TEST_PROGRESS || cancelled) return;
+      cancelled = true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // an unknown name fails at once
+      if (all) h.coordinator->cancelAll();
+      else h.coordinator->cancelTest(guid);
+    };
+    ASSERT_TRUE(h.coordinator->beginRun(h.providers, nullptr));
+    ASSERT_TRUE(h.pumpUntil([&] { return h.coordinator->workerExitCode(guid).has_value(); }, 20000));
+    h.pumpUntil([] { return false; }, 300);  // what is still on its way
+    EXPECT_TRUE(h.asked.empty()) << "asked " << h.asked.size() << " question(s)";
+    EXPECT_EQ(h.coordinator->workerExitCode(guid), kWorkerCancelled);
+    EXPECT_EQ(h.job(guid).pingStatus, RES_FAIL) << "the look-up had failed before the cancel";
+    EXPECT_EQ(h.job(guid).traceStatus, RES_NOT_PERFORMED);
+    EXPECT_EQ(h.job(guid).portsStatus, RES_NOT_PERFORMED);
   }
 }
 
