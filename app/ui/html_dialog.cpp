@@ -127,6 +127,10 @@ int HtmlDialog::runModal() {
   if (owner_) {
     gtk_window_set_transient_for(window_, owner_);
     gtk_window_set_modal(window_, TRUE);
+    // The owner takes no input from here on, not only once the window shows (a modal window
+    // grabs when it is shown, its page loaded): a second click of a double click, or a click
+    // while the page loads, must not reach the owner's page.
+    gtk_grab_add(GTK_WIDGET(window_));
   }
   gtk_widget_add_events(GTK_WIDGET(window_), GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK |
                                                  GDK_POINTER_MOTION_MASK | GDK_LEAVE_NOTIFY_MASK);
@@ -155,6 +159,7 @@ int HtmlDialog::runModal() {
   }
 
   gtk_widget_hide(GTK_WIDGET(window_));
+  gtk_grab_remove(GTK_WIDGET(window_));
   onDestroy();
   running_ = false;
   g_cancellable_cancel(cancellable_);

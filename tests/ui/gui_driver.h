@@ -16,6 +16,9 @@ namespace qv::test {
 
 class GuiDriver : public ::testing::Test {
  protected:
+  // The display the program runs on: a bare one unless a test asks for more (a window manager).
+  explicit GuiDriver(GuiDisplay display = {}) : session(display) {}
+
   // Writes the catalogue, starts the program and waits for its main window.
   void showMainWindow(const std::string& catalogue) {
     writeFile(session.home() / "data.xml", catalogue);

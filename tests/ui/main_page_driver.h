@@ -49,6 +49,8 @@ struct MainPageNetns {
 
 class MainPageDriver : protected MainPageNetns, public GuiDriver {
  protected:
+  explicit MainPageDriver(GuiDisplay display = {}) : GuiDriver(display) {}
+
   // Starts the program on this catalogue and waits for the providers table.
   void startWith(const std::vector<CatalogueRow>& rows, int bandwidth = 128) {
     writeFile(session.home() / "data.xml", catalogueXml(rows, bandwidth));
