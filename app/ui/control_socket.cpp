@@ -128,7 +128,7 @@ std::string listWindows() {
       g_free(text);
     }
     const char* title = gtk_window_get_title(w);
-    out += windowId(w) + "\t" + kind + "\t" + (gtk_widget_get_visible(GTK_WIDGET(w)) ? "1" : "0") + "\t" +
+    out += windowId(w) + "\t" + kind + "\t" + (gtk_widget_get_visible(GTK_WIDGET(w)) && !g_object_get_data(G_OBJECT(w), "qv-hidden-until-painted") ? "1" : "0") + "\t" +
            std::to_string(x) + "\t" + std::to_string(y) + "\t" + std::to_string(width) + "\t" +
            std::to_string(height) + "\t" + oneLine(title ? title : "") + "\t" + oneLine(extra) + "\n";
   }
@@ -321,6 +321,20 @@ void handleRequest(Client* client, const std::string& line) {
     int w = 0, h = 0;
     gtk_window_get_size(window, &w, &h);
     GdkPixbuf* shot = gdk_pixbuf_get_from_window(gtk_widget_get_window(GTK_WIDGET(window)), 0, 0, w, h);
+    const bool saved = shot && gdk_pixbuf_save(shot, path.c_str(), "png", nullptr, nullptr);
+    if (shot) g_object_unref(shot);
+    return reply(client, saved ? "ok" : "error screenshot");
+  }
+  if (command == "screen") {
+    // What the screen shows where the window is (whatever covers it, or nothing where it is
+    // not painted), rather than what the window itself holds.
+    const std::string path = rest();
+    int x = 0, y = 0, w = 0, h = 0;
+    GdkWindow* own = gtk_widget_get_window(GTK_WIDGET(window));
+    if (own) gdk_window_get_origin(own, &x, &y);
+    gtk_window_get_size(window, &w, &h);
+    gdk_display_sync(gdk_display_get_default());
+    GdkPixbuf* shot = own ? gdk_pixbuf_get_from_window(gdk_get_default_root_window(), x, y, w, h) : nullptr;
     const bool saved = shot && gdk_pixbuf_save(shot, path.c_str(), "png", nullptr, nullptr);
     if (shot) g_object_unref(shot);
     return reply(client, saved ? "ok" : "error screenshot");

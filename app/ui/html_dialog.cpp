@@ -160,6 +160,9 @@ int HtmlDialog::runModal() {
 
   gtk_widget_hide(GTK_WIDGET(window_));
   gtk_grab_remove(GTK_WIDGET(window_));
+  if (revealTimer_ != 0) g_source_remove(revealTimer_);
+  revealTimer_ = 0;
+  hiddenUntilPainted_ = false;
   onDestroy();
   running_ = false;
   g_cancellable_cancel(cancellable_);
@@ -345,9 +348,60 @@ void HtmlDialog::showWhenReady() {
   if (!isVisible()) postMessage(handle_, WM_SHOWPAGE, 0, 0);
 }
 
+// A window appears only with its page painted. The page paints only while its window is mapped,
+// so the window is first mapped with no pixel of it on the screen (an empty shape, which lets
+// the pointer through too) and takes its whole shape once the page has drawn two frames.
 void HtmlDialog::show() {
+  if (isVisible()) {
+    if (!hiddenUntilPainted_) gtk_window_present(window_);
+    return;
+  }
+  hiddenUntilPainted_ = true;
+  g_object_set_data(G_OBJECT(window_), "qv-hidden-until-painted", GINT_TO_POINTER(1));
+  cairo_region_t* nothing = cairo_region_create();
+  gtk_widget_shape_combine_region(GTK_WIDGET(window_), nothing);
+  gtk_widget_input_shape_combine_region(GTK_WIDGET(window_), nothing);
+  cairo_region_destroy(nothing);
   gtk_widget_show(GTK_WIDGET(window_));
+  // A page that never gets to paint (its engine gone) still shows, as it is, after a while.
+  revealTimer_ = g_timeout_add(
+      kRevealLatestMs,
+      [](gpointer self) -> gboolean {
+        static_cast<HtmlDialog*>(self)->revealTimer_ = 0;
+        static_cast<HtmlDialog*>(self)->reveal();
+        return G_SOURCE_REMOVE;
+      },
+      this);
+  webkit_web_view_call_async_javascript_function(
+      view_, "await new Promise(function (r) { requestAnimationFrame(function () { requestAnimationFrame(r); }); });",
+      -1, nullptr, nullptr, nullptr, cancellable_,
+      [](GObject* view, GAsyncResult* result, gpointer self) {
+        GError* error = nullptr;
+        if (JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error))
+          g_object_unref(value);
+        const bool cancelled = error && g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
+        g_clear_error(&error);
+        if (!cancelled) static_cast<HtmlDialog*>(self)->reveal();
+      },
+      this);
+}
+
+void HtmlDialog::reveal() {
+  if (!hiddenUntilPainted_ || !window_) return;
+  hiddenUntilPainted_ = false;
+  if (revealTimer_ != 0) g_source_remove(revealTimer_);
+  revealTimer_ = 0;
+  g_object_set_data(G_OBJECT(window_), "qv-hidden-until-painted", nullptr);
+  gtk_widget_shape_combine_region(GTK_WIDGET(window_), nullptr);
+  gtk_widget_input_shape_combine_region(GTK_WIDGET(window_), nullptr);
+  // Painted at once from what the page has drawn, not a frame later over a black area.
+  gtk_widget_queue_draw(GTK_WIDGET(window_));
+  G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+  gdk_window_process_updates(gtk_widget_get_window(GTK_WIDGET(window_)), TRUE);
+  G_GNUC_END_IGNORE_DEPRECATIONS
+  gdk_display_flush(gtk_widget_get_display(GTK_WIDGET(window_)));
   gtk_window_present(window_);
+  testJournal("shown " + title_);
 }
 
 bool HtmlDialog::isVisible() const { return window_ && gtk_widget_get_visible(GTK_WIDGET(window_)); }

@@ -124,6 +124,8 @@ class HtmlDialog {
   using PageMessage = std::variant<PageCommand, ExternalCall, AfterScript>;
 
   void createView();
+  // The window takes its whole shape: its page has painted (or has had time enough to).
+  void reveal();
   // The frame's close and minimize buttons as widgets over their painted images: focusable, with
   // accessible names, activated by Space and Enter; the pointer passes through them to the frame.
   void addFrameButtons();
@@ -178,6 +180,9 @@ class HtmlDialog {
   GMainLoop* loop_ = nullptr;
   bool running_ = false;
   bool ended_ = false;
+  bool hiddenUntilPainted_ = false;  // mapped, with an empty shape, until its page has painted
+  guint revealTimer_ = 0;
+  static constexpr guint kRevealLatestMs = 1500;
   int result_ = -1;
 
   std::deque<PageMessage> pageMessages_;

@@ -1,15 +1,59 @@
 // The program's small windows over the main window, as a user meets them on a desktop with a
 // window manager: the main window takes no input while one of them is open or still loading.
+#include <gdk-pixbuf/gdk-pixbuf.h>
 #include <unistd.h>
+
+#include <chrono>
 
 #include "main_page_driver.h"
 
 namespace qv::test {
 namespace {
 
+// The share of black pixels in a rectangle of an image (the page area of a window's shot).
+double blackShare(const std::string& path, int left, int top, int right, int bottom) {
+  GdkPixbuf* shot = gdk_pixbuf_new_from_file(path.c_str(), nullptr);
+  if (!shot) return 1.0;
+  right = std::min(right, gdk_pixbuf_get_width(shot));
+  bottom = std::min(bottom, gdk_pixbuf_get_height(shot));
+  long black = 0, all = 0;
+  for (int y = top; y < bottom; ++y)
+    for (int x = left; x < right; ++x) {
+      const guchar* p = gdk_pixbuf_get_pixels(shot) + y * gdk_pixbuf_get_rowstride(shot) + x * gdk_pixbuf_get_n_channels(shot);
+      black += p[0] < 16 && p[1] < 16 && p[2] < 16 ? 1 : 0;
+      ++all;
+    }
+  g_object_unref(shot);
+  return all ? static_cast<double>(black) / static_cast<double>(all) : 1.0;
+}
+
 class GuiModalWindows : public MainPageDriver {
  protected:
-  GuiModalWindows() : MainPageDriver({.windowManager = true}) {}
+  GuiModalWindows() : MainPageDriver({.windowManager = true, .whiteRoot = true}) {}
+
+  // What the screen shows where a window is, again and again for a while: the largest share of
+  // black in its page area (inside the frame) of any of those shots while it is shown.
+  // The shot with the most black is kept as `name` in the screenshots.
+  double mostBlack(const std::function<std::optional<GuiWindow>()>& find, const std::string& name, int forMs,
+                   int top) {
+    std::filesystem::create_directories(QV_SCREENSHOT_DIR);
+    const std::string path = std::string(QV_SCREENSHOT_DIR) + "/" + name;
+    const std::string probe = path + ".probe.png";
+    double worst = 0;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(forMs);
+    while (std::chrono::steady_clock::now() < end) {
+      auto w = find();
+      if (!w || !w->visible) continue;
+      if (!session.request("screen " + w->id + " " + probe)) continue;
+      const double share = blackShare(probe, 6, top, w->width - 6, w->height - 4);
+      if (share > worst || !std::filesystem::exists(path)) {
+        worst = std::max(worst, share);
+        std::filesystem::copy_file(probe, path, std::filesystem::copy_options::overwrite_existing);
+      }
+    }
+    std::filesystem::remove(probe);
+    return worst;
+  }
 
   std::size_t count(const char* prefix) { return journalOf({prefix}).size(); }
 
@@ -72,6 +116,40 @@ TEST_F(GuiModalWindows, AClickWhileAQuestionLoadsDoesNotReachThePageBehindIt) {
   usleep(700 * 1000);
   EXPECT_EQ(count("call OnAddProvider"), 0u);
   EXPECT_TRUE(addDialogs().empty());
+}
+
+// The main window appears with its page: no frame around a black area first.
+TEST_F(GuiModalWindows, TheMainWindowShowsOnlyOnceItsPageIsPainted) {
+  ASSERT_TRUE(session.start({}));
+  const double black = mostBlack(
+      [&]() -> std::optional<GuiWindow> {
+        for (const auto& w : session.windows())
+          if (w.kind == "main") return w;
+        return std::nullopt;
+      },
+      "main_window_first_shown.png", 2500, 66);
+  EXPECT_LT(black, 0.02);
+}
+
+// An error question appears with its page, each time it is asked (a restart asks again).
+TEST_F(GuiModalWindows, EachErrorQuestionShowsOnlyOnceItsPageIsPainted) {
+  startWith({{"Relay", "relay.test", 15, 15, false}});
+  for (int round = 1; round <= 3; ++round) {
+    SCOPED_TRACE("question " + std::to_string(round));
+    ASSERT_TRUE(session.request("ask-error 26"));
+    const double black = mostBlack(
+        [&]() -> std::optional<GuiWindow> {
+          for (const auto& w : session.windows())
+            if (w.kind == "html" && w.title.starts_with("Quorvane: Error #")) return w;
+          return std::nullopt;
+        },
+        "error_question_first_shown.png", 1500, 29);
+    EXPECT_LT(black, 0.02);
+    auto question = dialogTitled("Quorvane: Error #26");
+    ASSERT_TRUE(question);
+    ASSERT_TRUE(session.request("key " + question->id + " Escape"));
+    ASSERT_TRUE(gone(*question));
+  }
 }
 
 }  // namespace

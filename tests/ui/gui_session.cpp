@@ -146,8 +146,9 @@ bool GuiSession::startDisplay() {
     dup2(devnull, 2);
     const std::string fd = std::to_string(fds[1]);
     const std::string screen = std::to_string(options_.width) + "x" + std::to_string(options_.height) + "x24";
+    // A white desktop, where asked, tells a window not yet there from a window shown black.
     execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp", "-noreset",
-           static_cast<char*>(nullptr));
+           options_.whiteRoot ? "-wr" : "-br", static_cast<char*>(nullptr));
     _exit(127);
   }
   close(fds[1]);

@@ -31,6 +31,7 @@ struct GuiDisplay {
   int scale = 1;               // GDK_SCALE for the program
   bool windowManager = false;  // openbox manages the program's windows
   bool accessibility = false;  // a session bus of its own, and the program's accessibility bridge on
+  bool whiteRoot = false;      // the desktop behind the windows white rather than black
 };
 
 class GuiSession {
