@@ -152,5 +152,28 @@ TEST_F(GuiModalWindows, EachErrorQuestionShowsOnlyOnceItsPageIsPainted) {
   }
 }
 
+// A message over a dialog over the main window: once the message has gone, the main window
+// shows its page where the message was, while the dialog stays open.
+TEST_F(GuiModalWindows, TheMainWindowKeepsPaintingBehindAModalWindow) {
+  startWith({{"Relay", "relay.test", 15, 15, false}});
+  auto add = openAddDialog("", "");
+  ASSERT_TRUE(add);
+  click("btn_add", add);
+  auto box = messageBox();
+  ASSERT_TRUE(box);
+  EXPECT_EQ(box->extra, "Enter valid provider's name.");
+  // OK pressed as the user presses it: the pointer on the box's button.
+  ASSERT_TRUE(session.pointer({"mousemove", std::to_string(box->x + box->width - 40), std::to_string(box->y + box->height - 22),
+                               "click", "1"}));
+  ASSERT_TRUE(gone(*box));
+  usleep(800 * 1000);
+  std::filesystem::create_directories(QV_SCREENSHOT_DIR);
+  const std::string path = std::string(QV_SCREENSHOT_DIR) + "/main_window_behind_add_dialog.png";
+  ASSERT_TRUE(session.request("screen " + main.id + " " + path));
+  EXPECT_LT(blackShare(path, 6, 66, main.width - 6, main.height - 4), 0.01);
+  click("btn_cancel", add);
+  ASSERT_TRUE(gone(*add));
+}
+
 }  // namespace
 }  // namespace qv::test
