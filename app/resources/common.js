@@ -61,6 +61,7 @@ function ButtonLoseCapture(button) { ButtonImage(button, ''); }
 
 var MSG_ENTER_NAME = "Enter valid provider's name.";
 var MSG_NO_QUOTES = "Provider's name cannot contain double quotes.";
+var MSG_NO_SEPARATORS = "Provider's name cannot contain commas or vertical bars.";
 var MSG_ENTER_HOST = "Enter valid provider's DNS or IP";
 var MSG_BANDWIDTH = 'Bandwidth must be an integer value in range from 1 to 2000000';
 
@@ -87,6 +88,8 @@ function CheckFormValid(name, dns, blist, bwidth, chqt, chqt2, chrm, chrm2, chwm
     nameField = TrimBlanks(name.value);
     if (nameField === '') { window.external.CustomMsgBox(MSG_ENTER_NAME, 16); return ''; }
     if (nameField.indexOf('"') >= 0) { window.external.CustomMsgBox(MSG_NO_QUOTES, 16); return ''; }
+    // They part a command's arguments: the program would get a broken form and could not act.
+    if (/[,|]/.test(nameField)) { window.external.CustomMsgBox(MSG_NO_SEPARATORS, 16); return ''; }
   }
   if (dns) {
     var raw = dns.value;

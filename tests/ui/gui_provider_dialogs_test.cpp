@@ -121,16 +121,28 @@ TEST_F(GuiProviderDialogs, EscapeAndTheFrameCloseTheDialogsWithoutAChange) {
   session.pointer({"mouseup", "1"});
   ASSERT_TRUE(gone(*edit));
   EXPECT_EQ(rows(), (std::vector<std::string>{"*Mine 1 XXXX E", "free", "free", "free", "free", "free", "free"}));
-  // A name with a comma arrives as more than six pieces: ignored, and the dialog stays open.
-  add = openAddDialog("One, two", "comma.test");
-  ASSERT_TRUE(add);
-  click("btn_add", add);
-  ASSERT_TRUE(session.waitUntil([&] { return journalOf({"command AddProvider [One] [ two]"}).size() == 1; }));
-  EXPECT_EQ(session.eval(add->id, "document.getElementById('prov_name').value"), "One, two");
-  EXPECT_TRUE(session.windows().size() >= 2u);
-  EXPECT_EQ(rows()[1], "free");
-  ASSERT_TRUE(session.request("key " + add->id + " Escape"));
-  ASSERT_TRUE(gone(*add));
+  // A comma or a vertical bar cannot travel in a command's argument: the form says so, sends
+  // nothing, and the dialog stays open with the name as typed; in the edit dialog as well.
+  for (const char* name : {"One, two", "One|two"}) {
+    SCOPED_TRACE(name);
+    add = openAddDialog(name, "comma.test");
+    ASSERT_TRUE(add);
+    click("btn_add", add);
+    EXPECT_EQ(answerMessage(), "Provider's name cannot contain commas or vertical bars.");
+    EXPECT_EQ(session.eval(add->id, "document.getElementById('prov_name').value"), name);
+    EXPECT_EQ(rows()[1], "free");
+    ASSERT_TRUE(session.request("key " + add->id + " Escape"));
+    ASSERT_TRUE(gone(*add));
+    edit = openEditDialog(0);
+    ASSERT_TRUE(edit);
+    setField(*edit, "prov_name", name);
+    click("btn_update", edit);
+    EXPECT_EQ(answerMessage(), "Provider's name cannot contain commas or vertical bars.");
+    ASSERT_TRUE(session.request("key " + edit->id + " Escape"));
+    ASSERT_TRUE(gone(*edit));
+  }
+  EXPECT_TRUE(journalOf({"command AddProvider", "command UpdateProvider"}).empty());
+  EXPECT_EQ(rows()[0], "*Mine 1 XXXX E");
   // Enter in the add dialog adds, as its button does.
   add = openAddDialog("By Enter", "enter.test");
   ASSERT_TRUE(add);
