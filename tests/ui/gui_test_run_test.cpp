@@ -282,6 +282,10 @@ TEST_F(GuiTestRun, AFailingStageAsksAndRestartSkipAndContinueEachHaveTheirEffect
                "_' + s).getAttribute('width')).join(', ')"),
             "linebl_green.gif linegc_green.gif linebr_green.gif 120, linebl_green.gif linegc_green.gif "
             "linebr_green.gif 120, linebl_green.gif linegc_green.gif linebr_green.gif 120");
+  // A full bar fills its track, no grey left at its end: the track is as wide as its pieces.
+  EXPECT_EQ(js("[1,2,3].map(s => { var b = document.getElementById('progr_" + first + "_' + s).parentNode;"
+               " return b.clientWidth + '=' + Array.from(b.children).reduce((w, i) => w + i.offsetWidth, 0); }).join(' ')"),
+            "126=126 126=126 126=126");
   EXPECT_EQ(js("document.getElementById('progr_" + silent + "_1').src.replace(/.*\\//, '')"), "linegc_red.gif");
   EXPECT_EQ(js("document.getElementById('cncl_" + first + "').src.replace(/.*\\//, '') + ' ' + "
                "document.getElementById('cncl_" + first + "').disabled"),
