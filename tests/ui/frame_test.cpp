@@ -121,7 +121,9 @@ TEST(WindowFit, TheDesignSizeWhereItFitsTheWorkAreaElseCutAndScrolled) {
     EXPECT_EQ(fit.height, c.height);
     EXPECT_EQ(fit.cut, c.cut);
   }
-  EXPECT_EQ(scrolledPageStyle(750, 493), "html { overflow: auto !important; min-width: 750px; min-height: 493px; }\n");
+  const std::string style = scrolledPageStyle(750, 493);
+  EXPECT_TRUE(style.starts_with("html { overflow: auto !important; min-width: 750px; min-height: 493px; }\n")) << style;
+  EXPECT_NE(style.find("::-webkit-scrollbar { width: 12px; height: 12px;"), std::string::npos) << "bars that stay shown";
 }
 
 }  // namespace

@@ -201,6 +201,28 @@ TEST(GuiDesktop, OnAScreenTooSmallForItTheMainWindowFitsAndItsWholePageScrollsIn
   screenshot(session, *main, "small_screen_scrolled.png");
 }
 
+// At scale 2 on a screen of 1280 x 900 the main window is cut to 640 x 450: its page shows both
+// scroll bars from the start, before anything has scrolled, so the user sees that Start test
+// and the rest lie further on.
+TEST(GuiDesktop, APageThatDoesNotFitShowsItsScrollBarsFromTheStart) {
+  GuiSession session({.width = 1280, .height = 900, .scale = 2});
+  ASSERT_TRUE(session.start({}));
+  auto main = session.waitForWindow(isMain);
+  ASSERT_TRUE(main);
+  EXPECT_EQ(main->width, 640);
+  EXPECT_EQ(main->height, 450);
+  ASSERT_TRUE(session.waitUntil([&] { return !session.eval(main->id, "document.getElementById('btn_start')").empty(); }));
+  EXPECT_EQ(session.eval(main->id, "scrollY + ' ' + scrollX"), "0 0");
+  // Bars that take their room beside the page, rather than overlay bars shown only while it scrolls.
+  EXPECT_EQ(session.eval(main->id, "(innerWidth - document.documentElement.clientWidth) + ' ' + "
+                                   "(innerHeight - document.documentElement.clientHeight)"),
+            "12 12");
+  EXPECT_EQ(session.eval(main->id, "var r = document.getElementById('btn_start').getBoundingClientRect(), "
+                                   "d = document.documentElement; r.right > d.clientWidth || r.bottom > d.clientHeight"),
+            "true") << "Start test lies out of the view";
+  screenshot(session, *main, "small_screen_scroll_bars.png");
+}
+
 TEST(GuiDesktop, TheWindowManagerCanNeitherResizeNorMaximiseTheWindows) {
   GuiSession session({.windowManager = true});
   ASSERT_TRUE(session.windowManagerRunning());
