@@ -187,7 +187,7 @@ void CatalogueUpdater::finish(int result) {
   }
   postMessage(mainWindow_, WM_UPDATESTATUS, 100, 0);
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  postMessage(mainWindow_, WM_UPDATEDONE, 0, 0);
+  postMessage(mainWindow_, WM_UPDATEDONE, static_cast<WParam>(static_cast<std::intptr_t>(result)), 0);
   if (window_ != 0) {
     killTimer(window_, kUpdateClock);
     destroyWindow(window_);

@@ -10,7 +10,7 @@ namespace qv::catalogue {
 // To the main window.
 inline constexpr std::uint32_t WM_UPDATESTATUS = WM_USER + 1100;  // posted; first: progress percent
 inline constexpr std::uint32_t WM_UPDATEDATA = WM_USER + 1101;    // sent; first: size, second: the bytes
-inline constexpr std::uint32_t WM_UPDATEDONE = WM_USER + 1102;    // posted
+inline constexpr std::uint32_t WM_UPDATEDONE = WM_USER + 1102;    // posted; first: the result
 // To the update thread.
 inline constexpr std::uint32_t WM_UPDATESTOP = WM_USER + 705;   // first: -1
 inline constexpr std::uint32_t WM_UPDATEQUIT = WM_USER + 1104;  // first: the result

@@ -7,6 +7,7 @@
 #include "catalogue/catalogue_takeover.h"
 #include "catalogue/catalogue_updater.h"
 #include "catalogue/update_messages.h"
+#include "common/settings_store.h"
 #include "dialog_resources.h"
 #include "engine/test_messages.h"
 #include "frame_images.h"
@@ -136,6 +137,7 @@ bool MainWindow::callExternal(const std::string& name, const std::vector<ScriptV
          if (allIntegers(a, 2)) w.EditProvider(a[0].number, a[1].number);
        }},
       {"OnCancelAllTests", [](MainWindow& w, const auto&) { w.OnCancelAllTests(); }},
+      {"OnSkipUpdate", [](MainWindow& w, const auto&) { w.OnSkipUpdate(); }},
   };
   for (const auto& route : routes) {
     if (name == route.name) {
@@ -160,6 +162,26 @@ void MainWindow::OnMainPageLoad() {
   gtk_widget_queue_draw(GTK_WIDGET(window()));
   pageState_ = PageMain;
   buildProvidersPanel();
+}
+
+// The user ends the update at once: the catalogue stays as it was, and the table comes.
+void MainWindow::OnSkipUpdate() {
+  if (pageState_ != PageUpdating || updateThread_.id == 0 || updateSkipped_) return;
+  updateSkipped_ = true;
+  testJournal("update skipped");
+  catalogue::stopCatalogueUpdate(updateThread_.id);
+}
+
+// A failed update is told in one quiet line under the page, not in a message box; one that the
+// user skipped, or that had no server to ask, is not a failure.
+void MainWindow::noteUpdateResult(int result) {
+  if (result != catalogue::kUpdateFailed || updateSkipped_) return;
+  if (SettingsStore::readText("updateServer").empty()) return;
+  const std::string why = catalogue::lastUpdateRefusal();
+  updateNote_ = "The providers list was not updated: " +
+                (why.empty() ? std::string("the update server could not be reached or did not answer in time") : why) +
+                ".";
+  testJournal("update note " + updateNote_);
 }
 
 void MainWindow::switchPage(PageState state, int page) {
@@ -224,6 +246,7 @@ LResult MainWindow::windowProc(std::uint32_t id, WParam wParam, LParam lParam) {
       return 0;
     case catalogue::WM_UPDATEDONE:
       testJournal("timing update-done " + std::to_string(g_get_monotonic_time() / 1000));
+      noteUpdateResult(static_cast<int>(static_cast<std::intptr_t>(wParam)));
       pageState_ = PageMain;
       buildProvidersPanel();
       return 0;

@@ -58,6 +58,8 @@ class MainWindow : public HtmlDialog {
   void StartTests(std::int32_t bandwidth);
   void StartTestExclusive(const std::vector<std::string>& arguments);
   void startRun(std::int32_t bandwidth);
+  void OnSkipUpdate();
+  void noteUpdateResult(int result);
 
   // The providers panel (providers_panel.cpp).
   void buildProvidersPanel();
@@ -100,6 +102,8 @@ class MainWindow : public HtmlDialog {
   PageState pageState_ = PageNone;
   std::filesystem::path catalogueFile_;
   CreatedThread updateThread_;  // its identifier is cleared when the update's result arrives
+  bool updateSkipped_ = false;
+  std::string updateNote_;  // why the update failed, shown under the main page; empty when it did not
   bool closing_ = false;
 
   std::string panelScript_;

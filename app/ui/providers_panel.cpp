@@ -54,6 +54,7 @@ void MainWindow::buildProvidersPanel() {
     catalogue.removeDerived();
     script = panelFillScript(catalogue.providers(), singleHost_, catalogue.bandwidth(), activePart_);
   }
+  if (!updateNote_.empty()) script += ScriptCall("ShowUpdateNote").text(updateNote_).str();
   testJournal("providers panel");
   if (!testControlEnabled()) {
     runScript(script);

@@ -2,6 +2,12 @@
 // failure message, and the catalogue written at the end of a run that had none.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -105,6 +111,92 @@ TEST(GuiStartup, ARunWithNoCatalogueClosedAtOnceLeavesAnEmptyOneWithTheDefaultBa
   EXPECT_EQ(file.bandwidth(), 128);
   catalogue::CatalogueEntry entry;
   EXPECT_FALSE(file.readFirst(entry));
+}
+
+// A port on loopback: listening (the handshake is made, and then nothing is said, as by an
+// update server that does not answer), or closed (the connection is refused at once).
+struct LoopbackPort {
+  explicit LoopbackPort(bool listening) {
+    fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+      port = ntohs(address.sin_port);
+    if (listening) {
+      listen(fd, 4);
+    } else {
+      close(fd);
+      fd = -1;
+    }
+  }
+  ~LoopbackPort() {
+    if (fd >= 0) close(fd);
+  }
+  int fd = -1;
+  int port = 0;
+};
+
+void useUpdateServer(GuiSession& session, int port) {
+  std::filesystem::create_directories(session.folder() / "config" / "quorvane");
+  std::ofstream(session.folder() / "config" / "quorvane" / "settings.ini")
+      << "[Quorvane]\nupdateServer=127.0.0.1:" << port << "\nupdateAccount=anonymous\n";
+  std::filesystem::create_directories(session.home());
+  std::ofstream(session.home() / "data.xml") << kCatalogue;
+}
+
+bool tableShown(GuiSession& session, const std::string& id) {
+  return session.eval(id, "!!document.getElementById('ProvsTable')") == "true";
+}
+
+// An update server that does not answer: the updating page offers Skip, and Skip ends the
+// update at once, with the catalogue as it was and no word of a failure.
+TEST(GuiStartup, SkipEndsAnUpdateThatDoesNotAnswer) {
+  LoopbackPort silent(true);
+  ASSERT_GT(silent.port, 0);
+  GuiSession session;
+  useUpdateServer(session, silent.port);
+  ASSERT_TRUE(session.start({}));
+  auto main = session.waitForWindow([](const GuiWindow& w) { return w.kind == "main" && w.visible; });
+  ASSERT_TRUE(main);
+  ASSERT_TRUE(session.waitUntil([&] { return session.eval(main->id, "!!document.getElementById('skip_update')") == "true"; }));
+  std::filesystem::create_directories(QV_SCREENSHOT_DIR);
+  EXPECT_TRUE(session.request("screenshot " + main->id + " " + QV_SCREENSHOT_DIR + "/main_page_updating.png"));
+  EXPECT_EQ(session.eval(main->id, "document.getElementById('skip_update').textContent"), "Skip");
+  std::istringstream where(session.eval(main->id, "(function () { var r = document.getElementById('skip_update')"
+                                                  ".getBoundingClientRect(); return Math.round(r.left + r.width / 2) + ' ' +"
+                                                  " Math.round(r.top + r.height / 2); })()"));
+  int x = -1, y = -1;
+  where >> x >> y;
+  ASSERT_GE(x, 0);
+  const auto clicked = std::chrono::steady_clock::now();
+  ASSERT_TRUE(session.pointer({"mousemove", std::to_string(main->x + 6 + x), std::to_string(main->y + 66 + y), "click", "1"}));
+  ASSERT_TRUE(session.waitUntil([&] { return tableShown(session, main->id); }, 15000));
+  const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - clicked);
+  EXPECT_LT(took.count(), 5000) << "the update's clock would have ended it after 20 seconds";
+  const auto journal = session.journal();
+  EXPECT_NE(std::find(journal.begin(), journal.end(), "update skipped"), journal.end());
+  EXPECT_EQ(session.eval(main->id, "document.body.innerText.indexOf('Mine') >= 0"), "true");
+  EXPECT_EQ(session.eval(main->id, "'[' + document.getElementById('update_note').textContent + ']'"), "[]");
+}
+
+// An update that fails is told in one quiet line under the main page, not in a message box.
+TEST(GuiStartup, AFailedUpdateIsToldInAQuietLine) {
+  LoopbackPort closed(false);
+  ASSERT_GT(closed.port, 0);
+  GuiSession session;
+  useUpdateServer(session, closed.port);
+  ASSERT_TRUE(session.start({}));
+  auto main = session.waitForWindow([](const GuiWindow& w) { return w.kind == "main" && w.visible; });
+  ASSERT_TRUE(main);
+  ASSERT_TRUE(session.waitUntil([&] { return tableShown(session, main->id); }, 25000));
+  ASSERT_TRUE(session.waitUntil([&] { return session.eval(main->id, "document.getElementById('update_note').textContent") != ""; }));
+  EXPECT_EQ(session.eval(main->id, "document.getElementById('update_note').textContent"),
+            "The providers list was not updated: the update server could not be reached or did not answer in time.");
+  for (const auto& w : session.windows()) EXPECT_NE(w.kind, "message") << w.extra;
+  EXPECT_TRUE(session.request("screenshot " + main->id + " " + QV_SCREENSHOT_DIR + "/main_page_update_failed.png"));
 }
 
 }  // namespace
