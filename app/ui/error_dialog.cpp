@@ -1,15 +1,18 @@
 #include "error_dialog.h"
 
+#include <utility>
+
 #include "dialog_resources.h"
 #include "run_page_calls.h"
 #include "test_hooks.h"
 
 namespace qv::ui {
 
-ErrorDialog::ErrorDialog(std::int32_t code, GtkWindow* owner)
+ErrorDialog::ErrorDialog(std::int32_t code, GtkWindow* owner, std::string subject)
     : PopupDialog(kErrorTemplate, kErrorPage, owner),
       code_(code),
-      entry_(reports::ErrorCatalogue::instance().entryFor(code)) {
+      entry_(reports::ErrorCatalogue::instance().entryFor(code)),
+      subject_(std::move(subject)) {
   allowNavigation_ = true;  // for its page's one load
   if (entry_.solutions.empty()) setDesignSize(415, 430);
   else setDesignSize(465, 500);
@@ -45,6 +48,7 @@ bool ErrorDialog::callExternal(const std::string& name, const std::vector<Script
 
 void ErrorDialog::ShowSolutions() {
   runScript(addSolutionsCall(code_, entry_, reports::ErrorCatalogue::instance()));
+  if (!subject_.empty()) runScript(setErrorSubjectCall(subject_));
 }
 
 void ErrorDialog::ShowDetails(const std::vector<ScriptValue>& arguments) {
@@ -57,9 +61,9 @@ void ErrorDialog::EndDialog(const std::vector<ScriptValue>& arguments) {
   endDialog(arguments[0].number);
 }
 
-int askAboutError(std::int32_t code, GtkWindow* owner) {
+int askAboutError(std::int32_t code, GtkWindow* owner, const std::string& subject) {
   testJournal("error dialog " + std::to_string(code));
-  ErrorDialog dialog(code, owner);
+  ErrorDialog dialog(code, owner, subject);
   const int answer = dialog.runModal();
   testJournal("error answer " + std::to_string(code) + " " + std::to_string(answer));
   // A dialog that could not be made at all answers as the keys do.

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "popup_dialog.h"
 #include "reports/error_catalogue.h"
@@ -16,7 +17,9 @@ inline constexpr int kErrorContinue = 127;
 
 class ErrorDialog : public PopupDialog {
  public:
-  ErrorDialog(std::int32_t code, GtkWindow* owner);
+  // subject: what the error is about (the provider, its address), shown above its texts; may be
+  // empty.
+  ErrorDialog(std::int32_t code, GtkWindow* owner, std::string subject = {});
 
   std::int32_t code() const { return code_; }
   const reports::ErrorEntry& entry() const { return entry_; }
@@ -35,9 +38,10 @@ class ErrorDialog : public PopupDialog {
 
   std::int32_t code_;
   reports::ErrorEntry entry_;
+  std::string subject_;
 };
 
 // Asks the user about an error of a test, over `owner`: 125, 126 or 127.
-int askAboutError(std::int32_t code, GtkWindow* owner);
+int askAboutError(std::int32_t code, GtkWindow* owner, const std::string& subject = {});
 
 }  // namespace qv::ui

@@ -92,6 +92,8 @@ class MainWindow : public HtmlDialog {
   // The worker records and the results store, freed with the window.
   void releaseTestRun();
   bool onProgressPage() const { return pageState_ == PageTesting; }
+  // What an error question of the run is about: its provider, address and figures.
+  std::string errorSubjectOfRun(std::int32_t code) const;
 
   std::unique_ptr<ProgressPageObserver> runObserver_;
   std::unique_ptr<engine::TestCoordinator> coordinator_;  // made with the first run

@@ -116,7 +116,8 @@ LResult MainWindow::OnTestMessage(std::uint32_t id, WParam wParam, LParam lParam
     case WM_TEST_ASK_ERROR:
       // A worker still winding down while the window closes is not put to the user.
       if (endingRun_) return kAnswerSkip;
-      return askAboutError(static_cast<std::int32_t>(static_cast<std::uint32_t>(wParam)), window());
+      return askAboutError(static_cast<std::int32_t>(static_cast<std::uint32_t>(wParam)), window(),
+                           errorSubjectOfRun(static_cast<std::int32_t>(static_cast<std::uint32_t>(wParam))));
     case WM_TEST_ALL_DONE:
       // Only from the progress page: a user who has gone back to the parameters stays there.
       if (pageState_ == PageTesting && !endingRun_) OnViewResults();
@@ -130,6 +131,18 @@ LResult MainWindow::OnTestMessage(std::uint32_t id, WParam wParam, LParam lParam
     runScript(*call);
   }
   return 0;
+}
+
+// The asking worker is the one that runs (one at a time); it waits for the answer, so its record
+// holds still meanwhile.
+std::string MainWindow::errorSubjectOfRun(std::int32_t code) const {
+  engine::TestRun* run = coordinator_ ? coordinator_->results() : nullptr;
+  if (!run) return {};
+  std::lock_guard lock(*run);
+  const engine::TestJob* job = run->find(run->currentGuid);
+  if (!job) return {};
+  return errorSubject(code, job->displayName, job->ipText.empty() ? job->hostName : job->ipText,
+                      job->measuredBandwidth, job->requiredBandwidth);
 }
 
 void MainWindow::endTestRun() {

@@ -1,5 +1,6 @@
 #include "run_page_calls.h"
 
+#include "engine/provider_worker.h"
 #include "engine/test_messages.h"
 #include "script_bridge.h"
 
@@ -79,5 +80,17 @@ std::optional<std::string> solutionDetailsCall(const reports::ErrorEntry& entry,
   if (n < 1 || static_cast<std::size_t>(n) > entry.solutions.size()) return std::nullopt;
   return ScriptCall("SetSolutionDetails").text(entry.solutions[static_cast<std::size_t>(n - 1)].second).str();
 }
+
+std::string errorSubject(std::int32_t code, const std::string& provider, const std::string& address,
+                         std::int32_t measured, std::int32_t required) {
+  std::string text = "Provider: " + provider;
+  if (!address.empty() && address != provider) text += " (" + address + ")";
+  if (code == engine::kErrorBandwidthTooLow)
+    text += "\nMeasured bandwidth: " + std::to_string(measured) + " kbit/s; required: " + std::to_string(required) +
+            " kbit/s";
+  return text;
+}
+
+std::string setErrorSubjectCall(const std::string& subject) { return ScriptCall("SetErrorSubject").text(subject).str(); }
 
 }  // namespace qv::ui

@@ -27,6 +27,14 @@ std::string addResultsRowCall(const engine::ResultsRow& row);
 // AddSolutions(code, short, description, help[, prompt, title, ...]); for the error dialog.
 std::string addSolutionsCall(std::int32_t code, const reports::ErrorEntry& entry,
                              const reports::ErrorCatalogue& catalogue);
+// What an error question is about, for its page (the page behind it is hidden): the provider
+// and its address (or host name, before it resolved), and for a bandwidth below the
+// requirement (26) the measured and the required bandwidth. One line each.
+std::string errorSubject(std::int32_t code, const std::string& provider, const std::string& address,
+                         std::int32_t measured, std::int32_t required);
+// SetErrorSubject(text): the subject's lines above the error's texts.
+std::string setErrorSubjectCall(const std::string& subject);
+
 // SetSolutionDetails(detail) for solution n (from 1); empty when there is no such solution.
 std::optional<std::string> solutionDetailsCall(const reports::ErrorEntry& entry, std::int32_t n);
 

@@ -271,6 +271,8 @@ TEST_F(GuiTestRun, AFailingStageAsksAndRestartSkipAndContinueEachHaveTheirEffect
     return session.eval(dialog->id, "document.getElementById('" + id + "').textContent");
   };
   EXPECT_EQ(text("errTitle"), "Quorvane has encountered an error number 25:");
+  // The page behind is hidden: the question names the provider and the address it is about.
+  EXPECT_EQ(text("errSubject"), "Provider: Silent relay (10.93.0.4)");
   EXPECT_EQ(text("errShort"), "The server did not answer the echo requests.");
   EXPECT_EQ(text("solsPrompt"), "What you can do:");
   EXPECT_EQ(session.eval(dialog->id, "document.querySelectorAll('#solution .sol').length"), "3");

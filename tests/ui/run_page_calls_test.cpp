@@ -109,5 +109,25 @@ TEST(ReportPagePolicy, TheBlankPageOfReportsAllowsNoScriptAndNothingFromOutside)
   EXPECT_EQ(std::string(securityPolicyFor("main.html")), kContentSecurityPolicy);
 }
 
+TEST(ErrorSubject, NamesTheProviderItsAddressAndForALowBandwidthBothFigures) {
+  const struct {
+    std::int32_t code;
+    const char* provider;
+    const char* address;
+    const char* subject;
+  } cases[] = {
+      {25, "Silent relay", "10.93.0.4", "Provider: Silent relay (10.93.0.4)"},
+      {11001, "Far away", "far.test", "Provider: Far away (far.test)"},
+      {25, "10.0.0.1", "10.0.0.1", "Provider: 10.0.0.1"},
+      {27, "No address yet", "", "Provider: No address yet"},
+      {26, "Slow \"relay\"", "192.0.2.9", "Provider: Slow \"relay\" (192.0.2.9)\nMeasured bandwidth: 96 kbit/s; required: 128 kbit/s"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.subject);
+    EXPECT_EQ(errorSubject(c.code, c.provider, c.address, 96, 128), c.subject);
+  }
+  EXPECT_EQ(setErrorSubjectCall("A \"b\"\nc"), "SetErrorSubject(\"A \\\"b\\\"\\nc\");");
+}
+
 }  // namespace
 }  // namespace qv::ui
