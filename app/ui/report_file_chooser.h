@@ -1,6 +1,6 @@
 // The file dialogs of the report files: save the reports of a run, open a saved report. Both
-// offer "Quorvane report files (*.qvr)" and start in the data folder's "Saved Reports" when it
-// exists.
+// offer "Quorvane report files (*.qvr)" and start in the folder of the last report saved or
+// opened, else in the data folder's "Saved Reports" when it exists, else in the home folder.
 #pragma once
 
 #include <gtk/gtk.h>

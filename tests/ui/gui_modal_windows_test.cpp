@@ -175,5 +175,21 @@ TEST_F(GuiModalWindows, TheMainWindowKeepsPaintingBehindAModalWindow) {
   ASSERT_TRUE(gone(*add));
 }
 
+// Open report with no report saved yet and no "Saved Reports" folder: the dialog starts in the
+// home folder, not on an empty "Recent" view.
+TEST_F(GuiModalWindows, TheOpenDialogStartsInAFolderRatherThanAnEmptyRecentView) {
+  startWith({{"Relay", "relay.test", 15, 15, false}});
+  click("OpenRep");
+  auto chooser = session.waitForWindow([](const GuiWindow& w) { return w.kind == "file" && w.visible; });
+  ASSERT_TRUE(chooser);
+  ASSERT_TRUE(session.waitUntil([&] {
+    for (const auto& w : session.windows())
+      if (w.id == chooser->id) return w.extra == "open " + session.folder().string();
+    return false;
+  })) << chooser->extra;
+  ASSERT_TRUE(session.request("respond " + chooser->id + " -6"));
+  ASSERT_TRUE(gone(*chooser));
+}
+
 }  // namespace
 }  // namespace qv::test

@@ -520,23 +520,32 @@ TEST_F(GuiTestRun, TheReportsOfARunAreSavedAndOpenedAgainInTheirOrder) {
   ASSERT_TRUE(session.request("respond " + question->id + " 7"));  // no
   EXPECT_TRUE(gone(question->id));
   EXPECT_EQ(readFile(saved / "three.qvr"), "<p>kept</p>");
-  click(main, "btn_saverep", 6, 66);
+  // No goes back to the file dialog, to choose another name; the name given is offered again.
   chooser = fileDialog("save ");
-  ASSERT_TRUE(chooser);
+  ASSERT_TRUE(chooser) << "the save ended at the No";
   ASSERT_TRUE(session.request("choose " + chooser->id + " " + (saved / "three").string()));
   question = session.waitForWindow([](const GuiWindow& w) { return w.kind == "message" && w.visible; });
   ASSERT_TRUE(question);
   ASSERT_TRUE(session.request("respond " + question->id + " 6"));  // yes
   EXPECT_TRUE(session.waitUntil([&] { return readFile(saved / "three.qvr") == html; }));
 
+  // Saved elsewhere: the next file dialog starts in that folder.
+  const auto elsewhere = session.folder() / "elsewhere";
+  std::filesystem::create_directories(elsewhere);
+  click(main, "btn_saverep", 6, 66);
+  chooser = fileDialog("save ");
+  ASSERT_TRUE(chooser);
+  ASSERT_TRUE(session.request("choose " + chooser->id + " " + (elsewhere / "four").string()));
+  ASSERT_TRUE(session.waitUntil([&] { return !journalOf({("report saved " + (elsewhere / "four.qvr").string()).c_str()}).empty(); }));
+
   // Back on the main page, the saved file opens in the report view, the reports in order.
   click(main, "btn_param", 6, 66);
   ASSERT_TRUE(pageIs("main.html"));
   ASSERT_TRUE(session.waitUntil([&] { return state() == 2; }));
   js("window.external.OnOpenReport(); 0");
-  chooser = fileDialog("open ");
+  chooser = session.waitForWindow([](const GuiWindow& w) { return w.kind == "file" && w.visible && w.extra.starts_with("open /"); });
   ASSERT_TRUE(chooser);
-  EXPECT_EQ(chooser->extra, "open " + saved.string());
+  EXPECT_EQ(chooser->extra, "open " + elsewhere.string()) << "the folder of the last save";
   ASSERT_TRUE(session.request("choose " + chooser->id + " " + (saved / "three.qvr").string()));
   auto view = reportView();
   ASSERT_TRUE(view) << describe();
