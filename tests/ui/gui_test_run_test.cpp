@@ -112,8 +112,9 @@ class GuiTestRun : protected RunHosts, public GuiDriver {
     return found;
   }
 
-  std::optional<GuiWindow> reportView() {
-    return session.waitForWindow([](const GuiWindow& w) { return w.title == "Quorvane - Report View" && w.visible; });
+  std::optional<GuiWindow> reportView(int timeoutMs = 15000) {
+    return session.waitForWindow([](const GuiWindow& w) { return w.title == "Quorvane - Report View" && w.visible; },
+                                 timeoutMs);
   }
 
   // The results page's rows: name, then the three cells as "word/style".
@@ -529,6 +530,31 @@ TEST_F(GuiTestRun, TheReportsOfARunAreSavedAndOpenedAgainInTheirOrder) {
   ASSERT_TRUE(session.request("respond " + question->id + " 6"));  // yes
   EXPECT_TRUE(session.waitUntil([&] { return readFile(saved / "three.qvr") == html; }));
 
+  // The full name of a file that exists: the file dialog's own question, answered by its keys.
+  // Escape keeps the file and the dialog; Enter in the dialog asks again, and Enter replaces.
+  writeFile(saved / "three.qvr", "<p>kept</p>");
+  click(main, "btn_saverep", 6, 66);
+  chooser = fileDialog("save ");
+  ASSERT_TRUE(chooser);
+  ASSERT_TRUE(session.request("choose " + chooser->id + " " + (saved / "three.qvr").string()));
+  const auto dialogsQuestion = [&] {
+    return session.waitForWindow(
+        [](const GuiWindow& w) { return w.kind == "message" && w.visible && w.extra.find("already exists") != std::string::npos; });
+  };
+  question = dialogsQuestion();
+  ASSERT_TRUE(question) << describe();
+  EXPECT_NE(question->extra.find("three.qvr"), std::string::npos) << question->extra;
+  ASSERT_TRUE(session.request("key " + question->id + " Escape"));
+  EXPECT_TRUE(gone(question->id));
+  usleep(500 * 1000);
+  EXPECT_EQ(readFile(saved / "three.qvr"), "<p>kept</p>");
+  ASSERT_TRUE(fileDialog("save ")) << "the file dialog stays for another name";
+  ASSERT_TRUE(session.request("key " + chooser->id + " Return"));
+  question = dialogsQuestion();
+  ASSERT_TRUE(question) << describe();
+  ASSERT_TRUE(session.request("key " + question->id + " Return"));
+  EXPECT_TRUE(session.waitUntil([&] { return readFile(saved / "three.qvr") == html; })) << describe();
+
   // Saved elsewhere: the next file dialog starts in that folder.
   const auto elsewhere = session.folder() / "elsewhere";
   std::filesystem::create_directories(elsewhere);
@@ -553,8 +579,8 @@ TEST_F(GuiTestRun, TheReportsOfARunAreSavedAndOpenedAgainInTheirOrder) {
   const std::string shown = session.eval(view->id, "document.body.innerText");
   EXPECT_LT(shown.find("Quorvane Report for \"First relay\""), shown.find("Quorvane Report for \"Second relay\""));
   EXPECT_LT(shown.find("Quorvane Report for \"Second relay\""), shown.find("Quorvane Report for \"Third relay\""));
-  EXPECT_EQ(session.eval(view->id, "document.querySelectorAll('h1, .heading').length > 0 || document.body.innerText.split('Quorvane Report for').length - 1"),
-            "true");
+  EXPECT_EQ(session.eval(view->id, "document.body.innerText.split('Quorvane Report for').length - 1"), "3")
+      << "the three reports, each once";
   ASSERT_TRUE(session.request("close " + view->id));
   EXPECT_TRUE(gone(view->id));
 
@@ -570,7 +596,7 @@ TEST_F(GuiTestRun, TheReportsOfARunAreSavedAndOpenedAgainInTheirOrder) {
   EXPECT_EQ(box->title, "Quorvane");
   ASSERT_TRUE(session.request("respond " + box->id + " 1"));
   EXPECT_TRUE(gone(box->id));
-  EXPECT_FALSE(reportView().has_value() && false);
+  EXPECT_FALSE(reportView(1500).has_value()) << "a report view of the empty file";
 }
 
 TEST_F(GuiTestRun, EscapeDuringARunAgainstASilentHostEndsTheProgramAtOnceAndKeepsTheCatalogue) {
