@@ -23,6 +23,10 @@ TEST_F(GuiProvidersPanel, AfterTheUpdateThePanelShowsTheCataloguesRowsAndTheStar
   EXPECT_EQ(eval("document.getElementById('OpenRep').disabled"), "false");
   EXPECT_EQ(eval("document.getElementById('bandlist').value"), "128");
   EXPECT_EQ(eval("document.getElementById('DNS').disabled"), "true");
+  // A disabled text field looks disabled: not as the enabled bandwidth field beside it.
+  EXPECT_EQ(eval("var a = getComputedStyle(document.getElementById('DNS')), b = getComputedStyle(document.getElementById('bandwidth'));"
+                 " a.backgroundColor != b.backgroundColor && a.color != b.color"),
+            "true");
   EXPECT_EQ(eval("document.body.innerText.indexOf('Updating providers list') < 0"), "true");
   EXPECT_EQ(eval("Array.from(document.querySelectorAll('#DIV_TD td')).slice(0, 12).map(c => c.textContent.trim())"
                  ".filter(t => t).join(',')"),
