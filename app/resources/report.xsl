@@ -179,7 +179,14 @@
     <xsl:if test="@portstestres = 'ok'">
       <table class="results">
         <tr><th>Port</th><th>Description</th><th>Type</th><th>Status</th></tr>
+        <!-- A restarted stage probed the same ports again: each attempt, beginning with the first
+             port probed, is a group of its own. -->
+        <xsl:variable name="first" select="port[1]/@number"/>
+        <xsl:variable name="restarted" select="count(port[@number = $first]) &gt; 1"/>
         <xsl:for-each select="port">
+          <xsl:if test="$restarted and @number = $first">
+            <tr><th colspan="4">Attempt <xsl:value-of select="count(preceding-sibling::port[@number = $first]) + 1"/></th></tr>
+          </xsl:if>
           <tr>
             <td><b><xsl:value-of select="@number"/></b></td>
             <td><xsl:value-of select="@name"/></td>

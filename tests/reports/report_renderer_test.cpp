@@ -248,6 +248,30 @@ TEST(ReportRenderer, LooksOnlyForItsOwnImages) {
 
 // Every section filled, every kind of cell, left in the build folder as full_report.html for a
 // person to open in a browser.
+// A port stage restarted after its question probed every port again: the report keeps every
+// entry and shows each attempt as its own group, rather than every port twice in one list.
+TEST(ReportRenderer, EachAttemptOfARestartedPortStageIsAGroupOfItsOwn) {
+  TestJob job = finishedRecord();
+  job.checks = CHK_SELF | CHK_DTYPE_FLASH;
+  job.ports.clear();
+  for (auto [port, state] : std::initializer_list<std::pair<int, int>>{{80, O}, {1935, C}, {80, O}, {1935, O}})
+    job.addPort(port, kProtocolTcp, state);
+  const HtmlPage page(render(job));
+  EXPECT_EQ(page.tableWithHeadings(kPortHeadings),
+            (HtmlPage::Table{kPortHeadings,
+                             {"Attempt 1"},
+                             {"80", "World Wide Web HTTP", "TCP", "Opened"},
+                             {"1935", "Flash Server MX: Communication port", "TCP", "Closed"},
+                             {"Attempt 2"},
+                             {"80", "World Wide Web HTTP", "TCP", "Opened"},
+                             {"1935", "Flash Server MX: Communication port", "TCP", "Opened"}}));
+  // One attempt, as most stages have: no group headings.
+  job.ports.clear();
+  job.addPort(80, kProtocolTcp, O);
+  job.addPort(1935, kProtocolTcp, O);
+  EXPECT_EQ(HtmlPage(render(job)).count("//th[starts-with(normalize-space(), 'Attempt')]"), 0u);
+}
+
 TEST(ReportRenderer, FullReport) {
   TestJob job = sampleRecord();
   job.displayName = "Example Streams";
