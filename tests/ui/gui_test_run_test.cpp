@@ -204,8 +204,8 @@ TEST_F(GuiTestRun, TwoProvidersRunToTheResultsPageAndEnterOpensTheReports) {
   EXPECT_EQ(state(), 4);
   ASSERT_TRUE(session.waitUntil([&] { return js("document.getElementById('TBResults').rows.length") == "2"; }));
   const std::string rows = resultsText();
-  EXPECT_TRUE(std::regex_match(rows, std::regex("First relay\\|OK/textGreen\\|[0-9]+/textGreen\\|OK/textGreen;"
-                                                "Second relay\\|OK/textGreen\\|[0-9]+/textGreen\\|OK/textGreen")))
+  EXPECT_TRUE(std::regex_match(rows, std::regex("First relay\\|OK/textGreen\\|[0-9]+ kbit/s/textGreen\\|OK/textGreen;"
+                                                "Second relay\\|OK/textGreen\\|[0-9]+ kbit/s/textGreen\\|OK/textGreen")))
       << rows;
   screenshot(session, main.id, "results_page.png");
 
@@ -232,9 +232,9 @@ TEST_F(GuiTestRun, EveryFurtherAddressOfASingleHostGetsItsRowItsResultsAndItsRep
   EXPECT_EQ(inserted, (std::vector<std::string>{"multi.test 1", "multi.test [IP 2] 1", "multi.test [IP 3] 1"}));
   ASSERT_TRUE(session.waitUntil([&] { return js("document.getElementById('TBResults').rows.length") == "3"; }));
   const std::string rows = resultsText();
-  EXPECT_TRUE(std::regex_match(rows, std::regex("multi\\.test\\|OK/textGreen\\|[0-9]+/textGreen\\|OK/textGreen;"
-                                                "multi\\.test \\[IP 2\\]\\|OK/textGreen\\|[0-9]+/textGreen\\|OK/textGreen;"
-                                                "multi\\.test \\[IP 3\\]\\|OK/textGreen\\|[0-9]+/textGreen\\|OK/textGreen")))
+  EXPECT_TRUE(std::regex_match(rows, std::regex("multi\\.test\\|OK/textGreen\\|[0-9]+ kbit/s/textGreen\\|OK/textGreen;"
+                                                "multi\\.test \\[IP 2\\]\\|OK/textGreen\\|[0-9]+ kbit/s/textGreen\\|OK/textGreen;"
+                                                "multi\\.test \\[IP 3\\]\\|OK/textGreen\\|[0-9]+ kbit/s/textGreen\\|OK/textGreen")))
       << rows;
   // A row's details button shows that address's report alone.
   const std::string third = js("document.getElementById('TBResults').rows[2].getAttribute('data-guid')");
@@ -342,7 +342,7 @@ TEST_F(GuiTestRun, AFailingStageAsksAndRestartSkipAndContinueEachHaveTheirEffect
   ASSERT_TRUE(pageIs("results.html"));
   ASSERT_TRUE(session.waitUntil([&] { return js("document.getElementById('TBResults').rows.length") == "3"; }));
   const std::string rows = resultsText();
-  EXPECT_TRUE(std::regex_match(rows, std::regex("First relay\\|OK/textGreen\\|[0-9]+/textGreen\\|OK/textGreen;"
+  EXPECT_TRUE(std::regex_match(rows, std::regex("First relay\\|OK/textGreen\\|[0-9]+ kbit/s/textGreen\\|OK/textGreen;"
                                                 "Silent relay\\|Failed/textRed\\|Not performed/textResOrange\\|OK/textGreen;"
                                                 "Quiet relay\\|Failed/textRed\\|Not performed/textResOrange\\|"
                                                 "Not performed/textResOrange")))
@@ -373,7 +373,7 @@ TEST_F(GuiTestRun, CancellingOneProviderStopsOnlyItsTestAndAnUnstartedOneIsNever
   const std::string rows = resultsText();
   EXPECT_TRUE(std::regex_match(rows, std::regex("Silent relay\\|Cancelled/textResYellow\\|Not performed/textResOrange\\|"
                                                 "Not performed/textResOrange;"
-                                                "Second relay\\|OK/textGreen\\|[0-9]+/textGreen\\|OK/textGreen;"
+                                                "Second relay\\|OK/textGreen\\|[0-9]+ kbit/s/textGreen\\|OK/textGreen;"
                                                 "Third relay\\|Not performed/textResOrange\\|Not performed/textResOrange\\|"
                                                 "Not performed/textResOrange")))
       << rows;
@@ -471,7 +471,7 @@ TEST_F(GuiTestRun, CancelAllEndsTheRunAndThePageOffersTheWayOn) {
   js("AddResultsRow('Low', 90, 1, 1, 100, 128, 1); AddResultsRow('Enough', 91, 1, 1, 128, 128, 3); 0");
   EXPECT_EQ(js("[90, 91].map(g => document.querySelector('tr[data-guid=\"' + g + '\"]')).map(r => "
                "r.cells[2].textContent + '/' + r.cells[2].firstChild.className + ' ' + r.cells[3].textContent).join(', ')"),
-            "100/textRed OK, 128/textGreen Cancelled");
+            "100 kbit/s/textRed OK, 128 kbit/s/textGreen Cancelled");
   EXPECT_EQ(js("document.getElementById('TBResults').rows.length"), "5") << "the rows came once";
   EXPECT_EQ(js("SizeSpan.textContent = document.getElementById('TBResults').rows[2].cells[0].textContent; "
                "[SizeSpan.offsetWidth <= 155, SizeSpan.textContent.length > " + std::to_string(cut.size()) + "].join(' ')"),
