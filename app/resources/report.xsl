@@ -20,6 +20,8 @@
           body { background: #A5BCD9 url(bg_blue.gif); margin: 16px; }
           body { background-image: image-set(url(bg_blue.gif) 1x, url(bg_blue@2x.gif) 2x); }
           h1 { font: bold 20px "Palatino Linotype", serif; text-align: center; margin: 0; }
+          /* Reports shown one after the other: a line and room between one and the next. */
+          h1:not(:first-of-type) { border-top: 2px solid #4A6D99; margin-top: 28px; padding-top: 16px; }
           p.address { font: 12px Tahoma, Verdana, Helvetica, sans-serif; text-align: center; margin: 4px 0 0 0; }
           h2 { font: bold 13px Tahoma, Verdana, Helvetica, sans-serif; margin: 0 0 4px 0; }
           table { border-collapse: collapse; }

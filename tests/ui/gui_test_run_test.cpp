@@ -581,6 +581,13 @@ TEST_F(GuiTestRun, TheReportsOfARunAreSavedAndOpenedAgainInTheirOrder) {
   EXPECT_LT(shown.find("Quorvane Report for \"Second relay\""), shown.find("Quorvane Report for \"Third relay\""));
   EXPECT_EQ(session.eval(view->id, "document.body.innerText.split('Quorvane Report for').length - 1"), "3")
       << "the three reports, each once";
+  // Shown together, the reports are parted by a line before each one but the first.
+  EXPECT_EQ(session.eval(view->id, "Array.from(document.querySelectorAll('h1')).map(h => getComputedStyle(h).borderTopWidth).join(' ')"),
+            "0px 2px 2px");
+  ASSERT_TRUE(session.waitUntil([&] { return session.eval(view->id, "document.images.length > 0 && Array.from(document.images).every(i => i.complete)") == "true"; }));
+  session.eval(view->id, "document.querySelectorAll('h1')[1].scrollIntoView(); 0");
+  std::filesystem::create_directories(QV_SCREENSHOT_DIR);
+  EXPECT_TRUE(session.request("screenshot " + view->id + " " + QV_SCREENSHOT_DIR + "/report_view_two_reports_parted.png"));
   ASSERT_TRUE(session.request("close " + view->id));
   EXPECT_TRUE(gone(view->id));
 
