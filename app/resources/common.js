@@ -129,6 +129,16 @@ function CheckFormValid(name, dns, blist, bwidth, chqt, chqt2, chrm, chrm2, chwm
   return [nameField, dnsField, addressField, boxes, checks, bandwidthField].join(',') + '|';
 }
 
+// A line under a row's name with its address (the rows of a host's further addresses).
+function ShowRowAddress(cell, address) {
+  if (!address) return;
+  var line = document.createElement('div');
+  line.className = 'row-address';
+  line.textContent = String(address);
+  cell.appendChild(line);
+  cell.title += ' ' + String(address);
+}
+
 // The error dialog's answers swap their pictures as the other image buttons do.
 function ButtonOver1(button) { ButtonOver(button); }
 function ButtonPress1(button) { ButtonPress(button); }

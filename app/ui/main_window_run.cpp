@@ -3,6 +3,7 @@
 // opening reports.
 #include <mutex>
 
+#include "common/ipv4_text.h"
 #include "message_dialog.h"
 #include "engine/results_rows.h"
 #include "engine/test_messages.h"
@@ -18,6 +19,15 @@
 #include "test_hooks.h"
 
 namespace qv::ui {
+namespace {
+
+// The address of a host's further address, shown on its rows (its name says only "[IP n]").
+std::string furtherAddressOf(std::int32_t guid) {
+  const catalogue::Provider* entry = catalogue::ProviderCatalogue::instance().find(guid);
+  return entry && entry->derived && entry->address != 0 ? dottedAddress(entry->address) : std::string();
+}
+
+}  // namespace
 
 void MainWindow::FillTestsTable() {
   // Once per load of the progress page: the command again on the same page begins nothing.
@@ -25,7 +35,8 @@ void MainWindow::FillTestsTable() {
   allowNavigation_ = false;  // the progress page has loaded: nothing may leave it but a page switch
   gtk_widget_queue_draw(GTK_WIDGET(window()));
   if (!coordinator_) {
-    runObserver_ = std::make_unique<ProgressPageObserver>(*this, [this] { return onProgressPage(); });
+    runObserver_ = std::make_unique<ProgressPageObserver>(
+        *this, [this] { return onProgressPage(); }, [](std::int32_t guid) { return furtherAddressOf(guid); });
     coordinator_ = std::make_unique<engine::TestCoordinator>(handle(), *runObserver_);
   }
   // The rows and the two buttons reach the page as one script, before any notification.
@@ -46,7 +57,7 @@ void MainWindow::DisplayGeneralResults() {
   if (!run) return;
   const auto rows = engine::resultsRows(*run, catalogue::ProviderCatalogue::instance(), coordinator_->singleHostMode(),
                                         singleHost_.guid);
-  for (const auto& row : rows) runScript(addResultsRowCall(row));
+  for (const auto& row : rows) runScript(addResultsRowCall(row, furtherAddressOf(row.guid)));
   testJournal("results rows " + std::to_string(rows.size()));
 }
 

@@ -6,7 +6,7 @@
 namespace qv::ui {
 
 void ProgressPageObserver::insertProgress(const std::string& name, std::int32_t guid, bool lastRow) {
-  call(insertProgressCall(name, guid, lastRow));
+  call(insertProgressCall(name, guid, lastRow, addressOf_ ? addressOf_(guid) : std::string()));
 }
 
 void ProgressPageObserver::enableTestParams(bool enabled) { call(enableTestParamsCall(enabled)); }

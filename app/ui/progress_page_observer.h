@@ -14,8 +14,10 @@ namespace qv::ui {
 class ProgressPageObserver : public engine::RunObserver {
  public:
   // onProgressPage: whether the dialog shows the progress page now.
-  ProgressPageObserver(HtmlDialog& dialog, std::function<bool()> onProgressPage)
-      : dialog_(dialog), onProgressPage_(std::move(onProgressPage)) {}
+  // addressOf: the address shown under a row's name (a further address of a host), or empty.
+  ProgressPageObserver(HtmlDialog& dialog, std::function<bool()> onProgressPage,
+                       std::function<std::string(std::int32_t guid)> addressOf = {})
+      : dialog_(dialog), onProgressPage_(std::move(onProgressPage)), addressOf_(std::move(addressOf)) {}
 
   void insertProgress(const std::string& name, std::int32_t guid, bool lastRow) override;
   void enableTestParams(bool enabled) override;
@@ -31,6 +33,7 @@ class ProgressPageObserver : public engine::RunObserver {
 
   HtmlDialog& dialog_;
   std::function<bool()> onProgressPage_;
+  std::function<std::string(std::int32_t guid)> addressOf_;
   bool batching_ = false;
   std::string batch_;
 };

@@ -39,8 +39,11 @@ std::optional<std::string> progressPageCall(std::uint32_t id, WParam first, LPar
   }
 }
 
-std::string insertProgressCall(const std::string& name, std::int32_t guid, bool lastRow) {
-  return ScriptCall("InsertProgress").text(name).number(guid).number(lastRow ? 1 : 0).str();
+std::string insertProgressCall(const std::string& name, std::int32_t guid, bool lastRow, const std::string& address) {
+  ScriptCall call("InsertProgress");
+  call.text(name).number(guid).number(lastRow ? 1 : 0);
+  if (!address.empty()) call.text(address);
+  return call.str();
 }
 
 std::string enableCancelCall(std::int32_t guid, bool enabled) {
@@ -51,16 +54,17 @@ std::string enableTestParamsCall(bool enabled) { return ScriptCall("EnableTestPa
 
 std::string enableViewResultsCall(bool enabled) { return ScriptCall("EnableViewResults").boolean(enabled).str(); }
 
-std::string addResultsRowCall(const engine::ResultsRow& row) {
-  return ScriptCall("AddResultsRow")
-      .text(row.name)
+std::string addResultsRowCall(const engine::ResultsRow& row, const std::string& address) {
+  ScriptCall call("AddResultsRow");
+  call.text(row.name)
       .number(row.guid)
       .number(row.latency)
       .number(row.bandwidth)
       .number(row.measuredBandwidth)
       .number(row.requiredBandwidth)
-      .number(row.ports)
-      .str();
+      .number(row.ports);
+  if (!address.empty()) call.text(address);
+  return call.str();
 }
 
 std::string addSolutionsCall(std::int32_t code, const reports::ErrorEntry& entry,

@@ -17,12 +17,14 @@ namespace qv::ui {
 // them. WM_TEST_STATUS carries its text (UTF-8) as the second parameter.
 std::optional<std::string> progressPageCall(std::uint32_t id, WParam first, LParam second);
 
-std::string insertProgressCall(const std::string& name, std::int32_t guid, bool lastRow);
+// address: a further address of a host, shown under its name; empty for any other row.
+std::string insertProgressCall(const std::string& name, std::int32_t guid, bool lastRow,
+                               const std::string& address = {});
 std::string enableCancelCall(std::int32_t guid, bool enabled);
 std::string enableTestParamsCall(bool enabled);
 std::string enableViewResultsCall(bool enabled);
 
-std::string addResultsRowCall(const engine::ResultsRow& row);
+std::string addResultsRowCall(const engine::ResultsRow& row, const std::string& address = {});
 
 // AddSolutions(code, short, description, help[, prompt, title, ...]); for the error dialog.
 std::string addSolutionsCall(std::int32_t code, const reports::ErrorEntry& entry,

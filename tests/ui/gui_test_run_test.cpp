@@ -225,16 +225,25 @@ TEST_F(GuiTestRun, EveryFurtherAddressOfASingleHostGetsItsRowItsResultsAndItsRep
   ASSERT_TRUE(session.waitUntil([&] { return !journalOf({"run begun"}).empty(); }));
   ASSERT_TRUE(pageIs("results.html"));
   std::vector<std::string> inserted;
-  const std::regex insert("InsertProgress\\(\"([^\"]*)\", [0-9]+, ([01])\\);");
+  const std::regex insert("InsertProgress\\(\"([^\"]*)\", [0-9]+, ([01])(, \"[^\"]*\")?\\);");
   for (const auto& line : journalOf({"run call InsertProgress"}))
     for (auto it = std::sregex_iterator(line.begin(), line.end(), insert); it != std::sregex_iterator(); ++it)
-      inserted.push_back((*it)[1].str() + " " + (*it)[2].str());
-  EXPECT_EQ(inserted, (std::vector<std::string>{"multi.test 1", "multi.test [IP 2] 1", "multi.test [IP 3] 1"}));
+      inserted.push_back((*it)[1].str() + " " + (*it)[2].str() + (*it)[3].str());
+  EXPECT_EQ(inserted, (std::vector<std::string>{"multi.test 1", "multi.test [IP 2] 1, \"10.93.0.3\"",
+                                                "multi.test [IP 3] 1, \"10.93.0.6\""}));
+  // The rows of the further addresses show their addresses under their names, there and on the
+  // results page.
+  const auto addressLines = [&] {
+    return js("Array.from(document.querySelectorAll('td.name')).map(c => { var a = c.querySelector('.row-address');"
+              " return a ? a.textContent : '-'; }).join(' ')");
+  };
   ASSERT_TRUE(session.waitUntil([&] { return js("document.getElementById('TBResults').rows.length") == "3"; }));
+  EXPECT_EQ(addressLines(), "- 10.93.0.3 10.93.0.6");
+  screenshot(session, main.id, "results_page_further_addresses.png");
   const std::string rows = resultsText();
   EXPECT_TRUE(std::regex_match(rows, std::regex("multi\\.test\\|OK/textGreen\\|[0-9]+ kbit/s/textGreen\\|OK/textGreen;"
-                                                "multi\\.test \\[IP 2\\]\\|OK/textGreen\\|[0-9]+ kbit/s/textGreen\\|OK/textGreen;"
-                                                "multi\\.test \\[IP 3\\]\\|OK/textGreen\\|[0-9]+ kbit/s/textGreen\\|OK/textGreen")))
+                                                "multi\\.test \\[IP 2\\]10\\.93\\.0\\.3\\|OK/textGreen\\|[0-9]+ kbit/s/textGreen\\|OK/textGreen;"
+                                                "multi\\.test \\[IP 3\\]10\\.93\\.0\\.6\\|OK/textGreen\\|[0-9]+ kbit/s/textGreen\\|OK/textGreen")))
       << rows;
   // A row's details button shows that address's report alone.
   const std::string third = js("document.getElementById('TBResults').rows[2].getAttribute('data-guid')");

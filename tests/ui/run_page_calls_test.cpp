@@ -45,6 +45,7 @@ TEST(ProgressPageCall, EachNotificationBecomesItsPageFunction) {
 TEST(ProgressPageCall, RowsButtonsAndResultsRows) {
   EXPECT_EQ(insertProgressCall("Relay \"one\"", 4, true), "InsertProgress(\"Relay \\\"one\\\"\", 4, 1);");
   EXPECT_EQ(insertProgressCall("", 5, false), "InsertProgress(\"\", 5, 0);");
+  EXPECT_EQ(insertProgressCall("Relay [IP 2]", 6, true, "10.0.0.2"), "InsertProgress(\"Relay [IP 2]\", 6, 1, \"10.0.0.2\");");
   EXPECT_EQ(enableCancelCall(4, false), "EnableCancel(4, false);");
   ResultsRow row;
   row.name = "Relay [IP 2]";
@@ -55,6 +56,7 @@ TEST(ProgressPageCall, RowsButtonsAndResultsRows) {
   row.requiredBandwidth = 128;
   row.ports = RES_CANCELLED;
   EXPECT_EQ(addResultsRowCall(row), "AddResultsRow(\"Relay [IP 2]\", 9, 1, 5, 100, 128, 3);");
+  EXPECT_EQ(addResultsRowCall(row, "10.0.0.2"), "AddResultsRow(\"Relay [IP 2]\", 9, 1, 5, 100, 128, 3, \"10.0.0.2\");");
 }
 
 class ErrorPageCall : public ::testing::Test {
