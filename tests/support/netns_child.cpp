@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "emulated_link.h"
 #include "run_command.h"
 #include "test_network.h"
 
@@ -45,6 +46,13 @@ void runCurrentTestBesideSilentHost(const std::string& subnet) {
   SilentHost net(subnet);
   ASSERT_TRUE(net.network.ok()) << net.network.error();
   runCurrentTestIn(net.client);
+}
+
+void runCurrentTestThroughLink(const LinkShape& toServer, const LinkShape& toClient) {
+  if (std::string why = TestNetns::unavailableReason(); !why.empty()) GTEST_SKIP() << why;
+  EmulatedLink link(toServer, toClient);
+  ASSERT_TRUE(link.ok()) << link.error();
+  runCurrentTestIn(link.client());
 }
 
 }  // namespace qv::test

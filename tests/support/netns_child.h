@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "link_direction.h"
 #include "test_netns.h"
 
 namespace qv::test {
@@ -27,6 +28,8 @@ void runCurrentTestIn(const std::string& netns, const std::string& user = {});
 void runCurrentTestInNetns(const NetnsOptions& options);
 // Runs it in the client of a fresh SilentHost (test_network.h) on the subnet.
 void runCurrentTestBesideSilentHost(const std::string& subnet);
+// Runs it in the client of a fresh EmulatedLink (emulated_link.h) of these shapes.
+void runCurrentTestThroughLink(const LinkShape& toServer, const LinkShape& toClient);
 
 }  // namespace qv::test
 
@@ -44,6 +47,14 @@ void runCurrentTestBesideSilentHost(const std::string& subnet);
       ::qv::test::runCurrentTestBesideSilentHost(subnet); \
       return;                                            \
     }                                                    \
+  } while (0)
+
+#define QV_RUN_THROUGH_LINK(toServer, toClient)                  \
+  do {                                                           \
+    if (!::qv::test::isNetnsChild()) {                           \
+      ::qv::test::runCurrentTestThroughLink(toServer, toClient); \
+      return;                                                    \
+    }                                                            \
   } while (0)
 
 // Skips the test where namespaces cannot be made (not root, no iproute2).
