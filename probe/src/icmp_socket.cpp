@@ -1,5 +1,6 @@
 #include "icmp_socket.h"
 
+#include <arpa/inet.h>
 #include <linux/errqueue.h>
 #include <linux/icmp.h>
 #include <netinet/in.h>
@@ -19,11 +20,28 @@ namespace qv::probe {
 
 std::uint16_t processIdentifier() { return static_cast<std::uint16_t>(getpid() & 0xFFFF); }
 
+namespace {
+
+std::uint32_t dottedAddress(const std::string& text) {
+  in_addr address{};
+  return inet_pton(AF_INET, text.c_str(), &address) == 1 ? address.s_addr : 0;
+}
+
+// Enough to empty the socket after a burst of foreign packets; the read event comes again for more.
+constexpr int kReadsPerEvent = 64;
+
+}  // namespace
+
 CIcmpSocket::CIcmpSocket(ReplyTarget replyTo, std::string host, int timeoutMs)
-    : CBaseSocket(replyTo), timeoutMs_(timeoutMs), host_(std::move(host)), identifier_(processIdentifier()) {}
+    : CBaseSocket(replyTo),
+      timeoutMs_(timeoutMs),
+      host_(std::move(host)),
+      outstanding_(processIdentifier(), dottedAddress(host_)),
+      identifier_(processIdentifier()) {}
 
 bool CIcmpSocket::OnTimer() {
   StopTimer();
+  outstanding_.ended();
   ready_ = true;
   return false;
 }
@@ -47,6 +65,7 @@ bool CIcmpSocket::OpenIcmp() {
     socklen_t length = sizeof local;
     if (getsockname(socket_, reinterpret_cast<sockaddr*>(&local), &length) == 0 && local.sin_port != 0)
       identifier_ = ntohs(local.sin_port);
+    outstanding_.setIdentifier(identifier_);
   } else {
     // A raw socket also sees the echo requests that reach this host, our own to a local address
     // among them; a request is never an answer.
@@ -67,6 +86,44 @@ bool CIcmpSocket::SendSizedEcho(const char* host, int replyFlag, std::uint16_t i
   const auto message =
       buildEchoMessage(replyFlag == 0 ? kIcmpEchoRequest : kIcmpEchoReply, identifier, sequence, word, length);
   return SendTo(host, message.data(), message.size());
+}
+
+bool CIcmpSocket::SendRequest(std::size_t length) {
+  const std::uint16_t sequence = nextRequestSequence();
+  outstanding_.sent(sequence);
+  return SendSizedEcho(host_.c_str(), 0, identifier_, length, sequence, 0);
+}
+
+CIcmpSocket::ReadOutcome CIcmpSocket::ReadForOutstanding(int error) {
+  ReadOutcome outcome;
+  if (error != 0) {
+    outcome.kind = ReadOutcome::Kind::Error;
+    return outcome;
+  }
+  const int keptError = lastError_;
+  std::uint8_t buffer[kMaxDatagram];
+  for (int i = 0; i < kReadsPerEvent; ++i) {
+    const int n = ReadDatagram(buffer, sizeof buffer);
+    if (n < 0) {
+      if (i == 0 && lastError_ != wsa::WouldBlock) {
+        outcome.kind = ReadOutcome::Kind::Error;
+        return outcome;
+      }
+      lastError_ = keptError;  // an empty socket is no error of the probe's
+      break;
+    }
+    const auto size = static_cast<std::size_t>(n);
+    if (outcome.kind == ReadOutcome::Kind::Answer) continue;  // drained, never taken
+    if (const auto answer = outstanding_.answerIn(buffer, size)) {
+      outcome.roundTripMicros = MicrosSinceSend();
+      outcome.kind = ReadOutcome::Kind::Answer;
+      outcome.answer = *answer;
+      outstanding_.ended();
+      received_ = parseReceived(buffer, size);
+      icmpLength_ = received_.icmpLength;
+    }
+  }
+  return outcome;
 }
 
 int CIcmpSocket::ReadDatagram(std::uint8_t* buffer, std::size_t size) {

@@ -7,6 +7,7 @@
 
 #include "base_socket.h"
 #include "icmp_packet.h"
+#include "outstanding_echo.h"
 
 namespace qv::probe {
 
@@ -28,6 +29,22 @@ class CIcmpSocket : public CBaseSocket {
   // or -1 when nothing could be read.
   int ReadDatagram(std::uint8_t* buffer, std::size_t size);
 
+  // One-at-a-time requests: sends the next echo request of `length` bytes (at least the 20 of
+  // the bare message) with a sequence number of its own, which its answer must carry.
+  bool SendRequest(std::size_t length = kIcmpMessageLength);
+
+  // What the datagrams waiting on the socket held for the outstanding request. Foreign packets
+  // and late answers to earlier requests are read and dropped: they neither end the wait nor
+  // count, so the request still gets its answer or its time-out.
+  struct ReadOutcome {
+    enum class Kind { Nothing, Answer, Error } kind = Kind::Nothing;
+    EchoAnswer answer;               // Answer: what came
+    std::uint64_t roundTripMicros = 0;  // Answer: from the send to its reading
+  };
+  // error: the read event's error; an event with an error, or a read that fails for another
+  // reason than an empty socket, is an Error, which ends the wait as it always has.
+  ReadOutcome ReadForOutstanding(int error);
+
   const ReceivedPacket& Received() const { return received_; }
   // The identifier that the probes send; a datagram socket may have been given another by the kernel.
   std::uint16_t Identifier() const { return identifier_; }
@@ -41,6 +58,7 @@ class CIcmpSocket : public CBaseSocket {
 
   int timeoutMs_;
   std::string host_;
+  OutstandingEcho outstanding_;
   std::uint16_t icmpLength_ = 0;
   bool ready_ = true;  // no request outstanding
 

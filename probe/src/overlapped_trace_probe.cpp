@@ -114,14 +114,11 @@ void COverlappedTraceProbe::ReadAll() {
 
 void COverlappedTraceProbe::TakeAnswer(const std::uint8_t* datagram, std::size_t size, std::uint64_t nowMicros) {
   const auto answer = echoAnswer(datagram, size);
-  if (!answer || answer->identifier != Identifier()) return;
+  if (!answer || !isAboutOurRequest(*answer, Identifier(), destination_)) return;
   TraceRequests::Answer kind = TraceRequests::Answer::Reply;
-  if (answer->kind != EchoAnswer::Kind::Reply) {
-    // A quote of a request to somewhere else is not about this trace.
-    if (answer->quotedDestination != destination_) return;
+  if (answer->kind != EchoAnswer::Kind::Reply)
     kind = answer->kind == EchoAnswer::Kind::TimeExceeded ? TraceRequests::Answer::TimeExceeded
                                                           : TraceRequests::Answer::Unreachable;
-  }
   requests_.answered(answer->sequence, kind, answer->source, nowMicros);
 }
 

@@ -1,5 +1,6 @@
 #include "pathchar_probe.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -42,7 +43,7 @@ RunResult CPathcharProbe::Request(std::size_t size) {
   ready_ = false;
   SetTtl(kPathcharTtl);
   MarkSent();
-  SendSizedEcho(destination_.c_str(), 0, Identifier(), size, 0, 0);
+  SendRequest(size);
   if (lastError_ != 0) return RunResult::Failed;
   while (!ready_) {
     switch (pumpOne()) {
@@ -59,14 +60,17 @@ RunResult CPathcharProbe::Request(std::size_t size) {
 }
 
 bool CPathcharProbe::OnRead(int error) {
-  const std::uint64_t roundTrip = MicrosSinceSend();
+  const ReadOutcome outcome = ReadForOutstanding(error);
+  if (outcome.kind == ReadOutcome::Kind::Nothing) return true;  // not ours: keep waiting
   StopTimer();
-  if (ReadAndParse(error)) {
-    if (IsOwnAnswer() || Received().type() == kIcmpTimeExceeded)
-      samples_.push_back(static_cast<std::uint32_t>(std::min<std::uint64_t>(roundTrip, UINT32_MAX)));
-    lastError_ = 0;
-  } else {
+  if (outcome.kind == ReadOutcome::Kind::Error) {
     lastError_ = error;
+  } else {
+    // An echo reply, or the time-exceeded message of the router at hop 30; an unreachable
+    // message ends the wait without a sample.
+    if (outcome.answer.kind != EchoAnswer::Kind::Unreachable)
+      samples_.push_back(static_cast<std::uint32_t>(std::min<std::uint64_t>(outcome.roundTripMicros, UINT32_MAX)));
+    lastError_ = 0;
   }
   ready_ = true;
   return true;

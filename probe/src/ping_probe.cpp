@@ -35,19 +35,24 @@ RunResult CPingProbe::Run() {
     ++sent_;
     ready_ = false;
     replyTo_.post(PM_PING_SENT, static_cast<WParam>(sent_), 0);
-    SendEcho(host_.c_str(), 0, Identifier(), 0, 0);
+    SendRequest();
     replyTo_.post(PM_PROGRESS, PROGRESS_PING, progressValue(static_cast<long long>(100 / count_) * sent_));
     if (lastError_ != 0) return RunResult::Failed;
   }
 }
 
 bool CPingProbe::OnRead(int error) {
+  const ReadOutcome outcome = ReadForOutstanding(error);
+  if (outcome.kind == ReadOutcome::Kind::Nothing) return true;  // not ours: keep waiting
   StopTimer();
-  const std::uint32_t roundTrip = MillisSinceSend();
-  // Whatever arrived ends the wait; only our own answer is a reply.
-  if (ReadAndParse(error) && IsOwnAnswer()) {
-    replyTo_.post(PM_PING_REPLY, static_cast<WParam>(sent_), static_cast<LParam>(roundTrip));
-    ++received_;
+  if (outcome.kind == ReadOutcome::Kind::Answer) {
+    if (outcome.answer.kind == EchoAnswer::Kind::Reply) {
+      replyTo_.post(PM_PING_REPLY, static_cast<WParam>(sent_), static_cast<LParam>(outcome.roundTripMicros / 1000));
+      ++received_;
+    } else {
+      // A router or the destination says that this request will never be answered.
+      replyTo_.post(PM_PING_TIMEOUT, static_cast<WParam>(sent_), 0);
+    }
   }
   ready_ = true;
   return true;
@@ -55,6 +60,7 @@ bool CPingProbe::OnRead(int error) {
 
 bool CPingProbe::OnTimer() {
   StopTimer();
+  outstanding_.ended();
   ready_ = true;
   replyTo_.post(PM_PING_TIMEOUT, static_cast<WParam>(sent_), 0);
   return false;

@@ -59,27 +59,30 @@ RunResult CTraceProbe::Run() {
       responder_ = 0;
       replyTo_.post(PM_TRACE_HOP_START, ttl_, 0);
     }
-    SendEcho(host_.c_str(), 0, Identifier(), 0, 0);
+    SendRequest();
     ++sentAtTtl;
     if (lastError_ != 0) return RunResult::Failed;
   }
 }
 
 bool CTraceProbe::OnRead(int error) {
+  const ReadOutcome outcome = ReadForOutstanding(error);
+  if (outcome.kind == ReadOutcome::Kind::Nothing) return true;  // not ours: keep waiting
   StopTimer();
-  const std::uint32_t roundTrip = MillisSinceSend();
   lastError_ = 0;
-  if (!ReadAndParse(error)) {
+  if (outcome.kind == ReadOutcome::Kind::Error) {
     lastError_ = error;
-  } else if (CountsAsAnswer()) {
+  } else if (outcome.answer.kind != EchoAnswer::Kind::Unreachable) {
+    // An echo reply from the destination, or a router's time-exceeded message about this request.
     ++answers_;
-    rttSum_ += static_cast<int>(roundTrip);
-    responder_ = Received().sourceAddress();
-    if (Received().type() == kIcmpEchoReply) {
+    rttSum_ += static_cast<int>(outcome.roundTripMicros / 1000);
+    responder_ = outcome.answer.source;
+    if (outcome.answer.kind == EchoAnswer::Kind::Reply) {
       PostHop();
       reached_ = true;
     }
   }
+  // An unreachable message about this request ends its wait without an answer.
   ready_ = true;
   return true;
 }

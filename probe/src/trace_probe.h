@@ -18,7 +18,6 @@ class CTraceProbe : public CIcmpSocket {
 
  private:
   void PostHop() const;
-  bool CountsAsAnswer() const { return IsOwnAnswer() || Received().type() == kIcmpTimeExceeded; }
 
   int rttSum_ = 0;
   int answers_ = 0;

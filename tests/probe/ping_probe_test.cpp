@@ -105,9 +105,9 @@ TEST(PingProbe, SilentHostGivesOnlyTimeOutsAndFinishes) {
   expectSequence(messagesUntil(PM_PING_DONE), want);
 }
 
-TEST(PingProbe, ForeignPacketEndsTheWaitWithoutReplyOrTimeOut) {
+TEST(PingProbe, ForeignPacketDoesNotEndTheWait) {
   QV_RUN_BESIDE_SILENT_HOST("10.72.0");
-  ASSERT_NE(QvDoPing(kSilentHost, 1000, 2, qv::currentThreadId(), 1), 0);
+  ASSERT_NE(QvDoPing(kSilentHost, 300, 2, qv::currentThreadId(), 1), 0);
   expectSequence(messagesUntil(PM_PROGRESS), {{PM_PING_SENT, 1, 0}, {PM_PROGRESS, PROGRESS_PING, 50}});
 
   // Someone else's echo traffic on this host: its reply reaches every raw ICMP socket.
@@ -122,8 +122,9 @@ TEST(PingProbe, ForeignPacketEndsTheWaitWithoutReplyOrTimeOut) {
             0);
   close(other);
 
-  // Request 1 gets neither a reply nor a time-out; request 2 follows at once and times out.
-  expectSequence(messagesUntil(PM_PING_DONE), {{PM_PING_SENT, 2, 0},
+  // The reply is read and dropped: request 1 still gets its time-out, then request 2 goes out.
+  expectSequence(messagesUntil(PM_PING_DONE), {{PM_PING_TIMEOUT, 1, 0},
+                                               {PM_PING_SENT, 2, 0},
                                                {PM_PROGRESS, PROGRESS_PING, 100},
                                                {PM_PING_TIMEOUT, 2, 0},
                                                {PM_PROGRESS, PROGRESS_PING, 100},
