@@ -52,9 +52,24 @@ enum QvProbeMessage {
   PM_PORT_RESULT = 3106,     /* port, PORT_OPEN / PORT_CLOSED / PORT_NO_ANSWER */
   PM_PORTS_DONE = 3107,      /* 1 finished / 0 failed, error code */
   PM_PATHCHAR_START = 3119,  /* 0, 0 */
-  PM_PATHCHAR_RESULT = 3120, /* bandwidth estimate, 0 */
+  PM_PATHCHAR_RESULT = 3120, /* bandwidth estimate in kbit/s, what it rests on (QV_PATHCHAR_*) */
   PM_PATHCHAR_DONE = 3121    /* 1 finished / 0 failed, error code */
 };
+
+/* PM_PATHCHAR_RESULT's second parameter: what the estimate rests on (0 when there is no estimate).
+ * The estimate is 16 / slope of the line through the smallest round trip of each request size. */
+#define QV_PATHCHAR_AT_LEAST 0x1u
+/* The estimate is a lower bound: the slope could not be told from zero (a path faster than the
+ * series resolves). */
+static inline int QvPathcharAtLeast(unsigned long long l) { return (l & QV_PATHCHAR_AT_LEAST) != 0; }
+/* How many request sizes the fit rests on (at most 45). */
+static inline unsigned QvPathcharSizes(unsigned long long l) { return (l >> 8) & 0xFFu; }
+/* The fit's quality: the share of the minima's spread that the line explains (R²), times 10000. */
+static inline unsigned QvPathcharFit(unsigned long long l) { return (l >> 16) & 0xFFFFu; }
+/* The slope in picoseconds per byte; 0 where the parameter holds only 32 bits. */
+static inline unsigned long long QvPathcharSlopePs(unsigned long long l) {
+  return sizeof(l) > 4 && sizeof(void*) >= 8 ? l >> 32 : 0;
+}
 
 enum QvProgressKind { PROGRESS_PING = 1, PROGRESS_PATHCHAR = 3, PROGRESS_PORTS = 4 };
 

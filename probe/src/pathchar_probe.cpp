@@ -1,24 +1,12 @@
 #include "pathchar_probe.h"
 
 #include <algorithm>
-#include <cmath>
-#include <limits>
 #include <memory>
 #include <new>
 
 #include "probe_thread.h"
 
 namespace qv::probe {
-
-int pathcharEstimate(const std::vector<std::uint32_t>& samplesMicros) {
-  if (samplesMicros.empty()) return 0;
-  std::uint64_t sum = 0;
-  for (std::uint32_t s : samplesMicros) sum += s;
-  const double meanMs = static_cast<double>(sum) / 1000.0 / static_cast<double>(samplesMicros.size());
-  const double estimate = 752.0 / meanMs * 2000.0 * (1.0 / 1024.0);
-  if (!std::isfinite(estimate) || estimate > std::numeric_limits<int>::max()) return 0;
-  return static_cast<int>(estimate);
-}
 
 CPathcharProbe::CPathcharProbe(ReplyTarget replyTo, std::string host, int timeoutMs)
     : CIcmpSocket(replyTo, host, timeoutMs), destination_(std::move(host)) {}
@@ -32,7 +20,8 @@ RunResult CPathcharProbe::Run() {
     }
     replyTo_.post(PM_PROGRESS, PROGRESS_PATHCHAR, counter + 3);
   }
-  replyTo_.post(PM_PATHCHAR_RESULT, static_cast<WParam>(pathcharEstimate(samples_)), 0);
+  const PathEstimate estimate = estimatePath(samples_);
+  replyTo_.post(PM_PATHCHAR_RESULT, static_cast<WParam>(estimate.kbps), encodePathEstimate(estimate));
   replyTo_.post(PM_PROGRESS, PROGRESS_PATHCHAR, 100);
   return RunResult::Finished;
 }
@@ -42,6 +31,7 @@ RunResult CPathcharProbe::Request(std::size_t size) {
   StartTimer(static_cast<std::uint32_t>(timeoutMs_));
   ready_ = false;
   SetTtl(kPathcharTtl);
+  size_ = size;
   MarkSent();
   SendRequest(size);
   if (lastError_ != 0) return RunResult::Failed;
@@ -69,7 +59,9 @@ bool CPathcharProbe::OnRead(int error) {
     // An echo reply, or the time-exceeded message of the router at hop 30; an unreachable
     // message ends the wait without a sample.
     if (outcome.answer.kind != EchoAnswer::Kind::Unreachable)
-      samples_.push_back(static_cast<std::uint32_t>(std::min<std::uint64_t>(outcome.roundTripMicros, UINT32_MAX)));
+      samples_.push_back({static_cast<std::uint16_t>(size_),
+                          static_cast<std::uint32_t>(std::min<std::uint64_t>(outcome.roundTripMicros, UINT32_MAX)),
+                          outcome.answer.kind == EchoAnswer::Kind::TimeExceeded});
     lastError_ = 0;
   }
   ready_ = true;

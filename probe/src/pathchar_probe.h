@@ -1,19 +1,16 @@
-// Path characterisation: 1440 echo requests of growing sizes, and one bandwidth estimate from
-// the mean round-trip time of their answers.
+// Path characterisation: 1440 echo requests of growing sizes, one at a time, and one bandwidth
+// estimate from the smallest round trip of each size (path_estimate.h).
 #pragma once
 
 #include <vector>
 
 #include "icmp_socket.h"
+#include "path_estimate.h"
 #include "socket_probe_worker.h"
 
 namespace qv::probe {
 
 inline constexpr int kPathcharTtl = 30;
-
-// 752 / mean ms × 2000 / 1024, truncated; 0 without samples or with a mean of 0. The samples
-// are microseconds, so that a path faster than a millisecond still gets an estimate.
-int pathcharEstimate(const std::vector<std::uint32_t>& samplesMicros);
 
 class CPathcharProbe : public CIcmpSocket {
  public:
@@ -28,8 +25,9 @@ class CPathcharProbe : public CIcmpSocket {
  private:
   RunResult Request(std::size_t size);
 
-  std::vector<std::uint32_t> samples_;
+  std::vector<PathSample> samples_;
   std::string destination_;
+  std::size_t size_ = 0;  // of the outstanding request
 };
 
 int startPathcharProbe(const char* host, int timeoutMs, ReplyTarget replyTo);

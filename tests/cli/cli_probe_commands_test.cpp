@@ -106,7 +106,8 @@ TEST(CliProbeCommands, TraceShowsOneLinePerHopAndPathcharItsEstimate) {
   const auto json = lines(pathchar.out);
   ASSERT_EQ(json.size(), 36u) << pathchar.out;
   EXPECT_EQ(json.front(), "{\"msg\":\"PM_PATHCHAR_START\",\"w\":0,\"l\":0}");
-  EXPECT_TRUE(std::regex_match(json[33], std::regex("\\{\"msg\":\"PM_PATHCHAR_RESULT\",\"w\":[1-9]\\d*,\"l\":0\\}")))
+  // The second parameter carries what the estimate rests on.
+  EXPECT_TRUE(std::regex_match(json[33], std::regex("\\{\"msg\":\"PM_PATHCHAR_RESULT\",\"w\":[1-9]\\d*,\"l\":\\d+\\}")))
       << json[33];
   EXPECT_EQ(json.back(), "{\"msg\":\"PM_PATHCHAR_DONE\",\"w\":1,\"l\":0}");
 }
