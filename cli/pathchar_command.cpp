@@ -4,8 +4,10 @@
 
 #include "command_line.h"
 #include "commands.h"
+#include "overlap_option.h"
 #include "probe_listener.h"
 #include "probe_messages.h"
+#include "qv/platform/probe_mode.h"
 #include "qvapi.h"
 #include "target_address.h"
 
@@ -13,18 +15,21 @@ namespace qv::cli {
 namespace {
 
 constexpr const char* kUsage =
-    "Usage: quorvane-cli pathchar HOST [--timeout MS] [--json]\n"
+    "Usage: quorvane-cli pathchar HOST [--timeout MS] [--overlap] [--json]\n"
     "Estimates the bandwidth of the path to HOST from the round-trip times of 1440 ICMP echo\n"
     "requests of 64 to 1472 bytes, sent one after another.\n"
     "\n"
     "  --timeout MS   how long one request waits for its answer (default 1000)\n"
+    "  --overlap      end the series once its estimate is stable (after 3 of its 32 passes at the\n"
+    "                 earliest): the same figure, sooner (the setting overlapProbes=1 in\n"
+    "                 settings.ini does the same)\n"
     "  --json         print each message of the probe as one JSON object per line\n"
     "  --help         show this help\n";
 
 }  // namespace
 
 int runPathchar(const std::vector<std::string>& args) {
-  const ParsedArguments parsed = parseArguments(args, {{"--json", "--help"}, {"--timeout"}});
+  const ParsedArguments parsed = parseArguments(args, {{"--json", "--help", kOverlapFlag}, {"--timeout"}});
   if (auto status = helpOrUsageError(parsed, "pathchar", kUsage)) return *status;
   if (parsed.positional.size() != 1) return usageError("pathchar", "pathchar takes exactly one HOST");
   const auto timeout = optionNumber(parsed, "--timeout", 1000, 1, 3600000);
@@ -32,6 +37,7 @@ int runPathchar(const std::vector<std::string>& args) {
   const bool json = parsed.has("--json");
   const bool showProgress = !json && isatty(STDERR_FILENO);
 
+  setThreadProbeMode(overlapChosen(parsed) ? ProbeMode::Overlapped : ProbeMode::OneAtATime);
   ProbeListener listener;
   const auto address = resolveTarget(parsed.positional[0], listener);
   if (!address) return kExitFailed;

@@ -5,21 +5,33 @@
 #include <new>
 
 #include "probe_thread.h"
+#include "qv/platform/probe_mode.h"
 
 namespace qv::probe {
 
-CPathcharProbe::CPathcharProbe(ReplyTarget replyTo, std::string host, int timeoutMs)
-    : CIcmpSocket(replyTo, host, timeoutMs), destination_(std::move(host)) {}
+CPathcharProbe::CPathcharProbe(ReplyTarget replyTo, std::string host, int timeoutMs, bool shortSeries)
+    : CIcmpSocket(replyTo, host, timeoutMs), destination_(std::move(host)), shortSeries_(shortSeries) {}
 
 RunResult CPathcharProbe::Run() {
   replyTo_.post(PM_PATHCHAR_START, 0, 0);
+  int lastProgress = 0;
+  PathEstimate previous;
+  int passes = 0;
   for (int counter = 3; counter < 99; counter += 3) {
     for (std::size_t size = 64; size < 1500; size += 32) {
       const RunResult result = Request(size);
       if (result != RunResult::Finished) return result;
     }
-    replyTo_.post(PM_PROGRESS, PROGRESS_PATHCHAR, counter + 3);
+    lastProgress = counter + 3;
+    replyTo_.post(PM_PROGRESS, PROGRESS_PATHCHAR, lastProgress);
+    if (shortSeries_) {
+      const PathEstimate now = estimatePath(samples_);
+      if (++passes >= kPathcharMinPasses && pathEstimateStable(now, previous)) break;
+      previous = now;
+    }
   }
+  // A shorter series jumps to where the whole one ends.
+  if (lastProgress != 99) replyTo_.post(PM_PROGRESS, PROGRESS_PATHCHAR, 99);
   const PathEstimate estimate = estimatePath(samples_);
   replyTo_.post(PM_PATHCHAR_RESULT, static_cast<WParam>(estimate.kbps), encodePathEstimate(estimate));
   replyTo_.post(PM_PROGRESS, PROGRESS_PATHCHAR, 100);
@@ -73,7 +85,10 @@ void CPathcharProbe::PostFinal(RunResult result, int error) const {
 }
 
 int startPathcharProbe(const char* host, int timeoutMs, ReplyTarget replyTo) {
-  std::shared_ptr<CPathcharProbe> probe(new (std::nothrow) CPathcharProbe(replyTo, host, timeoutMs));
+  // The caller's thread asks for the shorter series with the same mode that overlaps the
+  // route trace's and the port probe's requests: both make a probe cost less time.
+  const bool shortSeries = threadProbeMode() == ProbeMode::Overlapped;
+  std::shared_ptr<CPathcharProbe> probe(new (std::nothrow) CPathcharProbe(replyTo, host, timeoutMs, shortSeries));
   if (!probe) return 0;
   return startProbeThread([probe] { return runSocketProbe(*probe); });
 }

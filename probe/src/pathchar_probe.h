@@ -11,10 +11,13 @@
 namespace qv::probe {
 
 inline constexpr int kPathcharTtl = 30;
+// A shorter series stops once its estimate is stable, but never before this many passes.
+inline constexpr int kPathcharMinPasses = 3;
 
 class CPathcharProbe : public CIcmpSocket {
  public:
-  CPathcharProbe(ReplyTarget replyTo, std::string host, int timeoutMs);
+  // shortSeries: stop once the estimate is stable (pathEstimateStable) instead of after 32 passes.
+  CPathcharProbe(ReplyTarget replyTo, std::string host, int timeoutMs, bool shortSeries = false);
 
   bool OnRead(int error) override;
 
@@ -28,6 +31,7 @@ class CPathcharProbe : public CIcmpSocket {
   std::vector<PathSample> samples_;
   std::string destination_;
   std::size_t size_ = 0;  // of the outstanding request
+  bool shortSeries_;
 };
 
 int startPathcharProbe(const char* host, int timeoutMs, ReplyTarget replyTo);

@@ -10,8 +10,10 @@
 #include "pathchar_probe.h"
 #include "probe_expect.h"
 #include "qv/platform/message_queue.h"
+#include "qv/platform/probe_mode.h"
 #include "qvapi.h"
 #include "emulated_link.h"
+#include "icmp_flood.h"
 #include "test_network.h"
 
 namespace {
@@ -169,6 +171,32 @@ TEST(PathcharProbe, MeasuresTheRateOfAnEmulatedLink) {
   EXPECT_LE(result->wParam, 12000u);
   EXPECT_FALSE(QvPathcharAtLeast(result->lParam));
   EXPECT_GE(QvPathcharSizes(result->lParam), 40u);
+}
+
+TEST(PathcharProbe, ShorterSeriesEndsOnceTheEstimateIsStable) {
+  QV_RUN_THROUGH_LINK((LinkShape{10e6, 1000}), (LinkShape{10e6, 1000}));
+  // With other programs' ICMP traffic on the host, which must not cut a request's wait short.
+  IcmpFlood flood(static_cast<std::uint16_t>(getpid() & 0xFFFF), EmulatedLink::kServer);
+  ASSERT_TRUE(flood.ok());
+  qv::setThreadProbeMode(qv::ProbeMode::Overlapped);
+  const auto got = seriesThroughLink();
+  qv::setThreadProbeMode(qv::ProbeMode::OneAtATime);
+  ASSERT_GE(got.size(), 8u);
+  // The same messages in the same order: the passes' progress, a jump to 99, the result, 100.
+  const auto progress = secondsOf(got, PM_PROGRESS);
+  ASSERT_GE(progress.size(), 5u);
+  EXPECT_LT(progress.size(), 33u) << "the whole series ran";
+  for (std::size_t i = 0; i + 2 < progress.size(); ++i) EXPECT_EQ(progress[i], 6 + 3 * i);
+  EXPECT_EQ(progress[progress.size() - 2], 99u);
+  EXPECT_EQ(progress.back(), 100u);
+  EXPECT_EQ(got.front().id, PM_PATHCHAR_START);
+  ASSERT_EQ(got[got.size() - 3].id, PM_PATHCHAR_RESULT);
+  EXPECT_EQ(got[got.size() - 2].id, PM_PROGRESS);
+  expectSequence({got.back()}, {{PM_PATHCHAR_DONE, 1, 0}});
+  const qv::Message& result = got[got.size() - 3];
+  EXPECT_GE(result.wParam, 8000u);
+  EXPECT_LE(result.wParam, 12000u);
+  EXPECT_FALSE(QvPathcharAtLeast(result.lParam));
 }
 
 TEST(PathcharProbe, CancelInTheMiddleEndsWithoutResult) {
