@@ -58,6 +58,11 @@ constexpr double kNoiseFloorMicros = 1.0;
 constexpr double kOutlierDeviations = 4.0;
 // A figure is given as such when its slope is known within this share; otherwise it is a bound.
 constexpr double kResolvedWithin = 0.25;
+// A slope whose rise over the sizes is below this is no link's: copying and checksumming a
+// request costs the hosts about a microsecond more for the largest size than for the smallest,
+// and their timers wobble by several. So the series resolves at most 16 bits per byte over
+// 10 µs / 1408 bytes, about 2.25 Gbit/s; a faster path reads "at least" that.
+constexpr double kMinRiseMicros = 10.0;
 // At most one size in this many may be dropped as off the line.
 constexpr std::size_t kDroppableShare = 5;
 // About two standard errors: the slope's interval.
@@ -115,14 +120,15 @@ PathEstimate estimatePath(const std::vector<PathSample>& samples) {
   estimate.slopeMicrosPerByte = line.slope;
   estimate.halfWidth = kIntervalErrors * sigma / std::sqrt(line.sizeSquares);
   estimate.fit = line.spreadSquares > 0 ? std::clamp(1.0 - line.residualSquares / line.spreadSquares, 0.0, 1.0) : 0.0;
-  if (line.slope > 0 && estimate.halfWidth <= kResolvedWithin * line.slope) {
+  const double span = points.back().size - points.front().size;
+  const double resolvable = std::max(kMinRiseMicros / span, 0.0);
+  if (line.slope > 0 && estimate.halfWidth <= kResolvedWithin * line.slope && line.slope >= resolvable) {
     estimate.kbps = kbpsOf(line.slope, bitsPerByte);
   } else {
     // The slope cannot be told from zero, or hardly: the path is at least as fast as the
-    // capacity whose slope would have stood out of this noise. On a path much faster than the
-    // series resolves, what slope there is comes from the hosts' own work per byte.
+    // capacity whose slope would have stood out of this noise and above the hosts' own work.
     estimate.atLeast = true;
-    estimate.kbps = kbpsOf(std::max(line.slope, 0.0) + estimate.halfWidth, bitsPerByte);
+    estimate.kbps = kbpsOf(std::max(std::max(line.slope, 0.0) + estimate.halfWidth, resolvable), bitsPerByte);
   }
   return estimate;
 }

@@ -73,6 +73,9 @@ TEST(PathEstimate, FromTheSlopeOfThePerSizeMinima) {
       // A path faster than the series resolves: a lower bound, never a made-up figure.
       {"a flat slope (every answer 10 ms, as the old fixtures had it)", series([](int, int, int) { return 10000; }),
        1000000, INT32_MAX, true, 45},
+      // What slope a veth between two namespaces shows comes from the hosts copying the bytes.
+      {"a path much faster than the series resolves", series([](int s, int, int) { return 40 + 0.001 * s; }),
+       2200000, 2300000, true, 45},
       {"a flat slope with noise", series([](int, int, int i) { return 200 + queueing(i, 30); }), 100000, INT32_MAX,
        true, -1},
       {"no answers at all", {}, 0, 0, false, 0},
