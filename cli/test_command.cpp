@@ -221,7 +221,7 @@ int runTest(const std::vector<std::string>& args) {
     }
     std::string bandwidthCell(resultWord(row.bandwidth));
     if (row.bandwidth == RES_OK) {
-      bandwidthCell = std::to_string(row.measuredBandwidth);
+      bandwidthCell = engine::bandwidthFigure(row.measuredBandwidth, row.bandwidthAtLeast);
       if (row.measuredBandwidth == 0 || row.measuredBandwidth < row.requiredBandwidth)
         bandwidthCell += " (below " + std::to_string(row.requiredBandwidth) + ")";
     }

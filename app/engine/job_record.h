@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/bandwidth_basis.h"
 #include "engine/hop_entry.h"
 #include "engine/port_entry.h"
 #include "engine/stage_status.h"
@@ -28,6 +29,7 @@ class TestJob {
   std::int32_t echoCount = 4;           // requests one test sends
   std::map<std::int32_t, HopEntry> hops;
   std::int32_t measuredBandwidth = 0;  // kbit/s, the probe's last estimate
+  BandwidthBasis bandwidthBasis;       // what that estimate rests on; atLeast: it is a lower bound
   std::int32_t requiredBandwidth = 0;  // kbit/s
   std::map<std::int32_t, PortEntry> ports;  // keyed 1, 2, 3, ... in arrival order
   std::map<std::int32_t, std::string> tcpPortNames;
@@ -47,6 +49,7 @@ class TestJob {
   // The stored statuses judged against each stage's pass mark; RES_LFAIL when a stage ran to
   // its end without meeting it.
   StageStatus pingResult() const;
+  // A lower bound counts as achieved when the required bandwidth does not exceed it.
   StageStatus bandwidthResult() const;
   StageStatus portsResult() const;
   // Trace and bandwidth estimate as one stage, from their stored statuses only.

@@ -189,7 +189,10 @@ class TestWorker {
     Message done;
     if (!waitFor(PM_PATHCHAR_DONE, done, STAGE_BANDWIDTH, job_.bandwidthStatus, QvCancelPathchar,
                  [&](const Message& m) {
-                   if (m.id == PM_PATHCHAR_RESULT) job_.measuredBandwidth = static_cast<std::int32_t>(m.wParam);
+                   if (m.id == PM_PATHCHAR_RESULT) {
+                     job_.measuredBandwidth = static_cast<std::int32_t>(m.wParam);
+                     job_.bandwidthBasis = bandwidthBasis(m.lParam);
+                   }
                    if (m.id == PM_PROGRESS) progress(STAGE_BANDWIDTH, static_cast<int>(m.lParam));
                  }))
       return Next::Exit;

@@ -13,6 +13,7 @@ ResultsRow resultsRow(const TestJob& job, std::int32_t guid) {
   row.latency = job.pingResult();
   row.bandwidth = job.routeResult();
   row.measuredBandwidth = job.measuredBandwidth;
+  row.bandwidthAtLeast = job.bandwidthBasis.atLeast;
   row.requiredBandwidth = job.requiredBandwidth;
   if (job.portsStatus != RES_OK) {
     row.ports = job.portsStatus;

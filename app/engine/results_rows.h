@@ -19,6 +19,7 @@ struct ResultsRow {
   StageStatus latency = RES_NOT_PERFORMED;
   StageStatus bandwidth = RES_NOT_PERFORMED;
   std::int32_t measuredBandwidth = 0;
+  bool bandwidthAtLeast = false;  // measuredBandwidth is a lower bound
   std::int32_t requiredBandwidth = 0;
   StageStatus ports = RES_NOT_PERFORMED;
 };

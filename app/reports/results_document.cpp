@@ -1,9 +1,11 @@
 #include "reports/results_document.h"
 
+#include <charconv>
 #include <cstdint>
 #include <initializer_list>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "engine/format_rules.h"
 #include "qvapi.h"
@@ -101,19 +103,42 @@ bool anyPortOpen(const TestJob& job) {
 
 // Adds attributes and child elements in order, remembering the first failure so that the
 // build can stop there.
+// What the estimate rests on, after the attributes older reports have: atleast="1" for a lower
+// bound, and the fit (sizes, slope in µs per byte, fit quality) where the probe gave one.
+std::vector<std::pair<std::string_view, std::string>> basisAttributes(const engine::BandwidthBasis& basis) {
+  std::vector<std::pair<std::string_view, std::string>> out;
+  if (basis.atLeast) out.emplace_back("atleast", "1");
+  if (basis.sizes > 0) {
+    // Whatever the locale, a point before the decimals.
+    const auto decimal = [](double value) {
+      char text[48];
+      const auto end = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 4).ptr;
+      return std::string(text, end);
+    };
+    out.emplace_back("sizes", number(basis.sizes));
+    out.emplace_back("slope", decimal(basis.slopeMicrosPerByte));
+    out.emplace_back("fit", decimal(basis.fit));
+  }
+  return out;
+}
+
 class Builder {
  public:
   Builder(xml::Document& document, xml::Node root) : document_(document), root_(root), ok_(root) {}
 
   void attribute(std::string_view name, std::string_view value) { ok_ = ok_ && root_.addAttribute(name, value); }
 
-  void element(std::string_view name, std::initializer_list<std::pair<std::string_view, std::string_view>> attrs) {
+  using Attributes = std::vector<std::pair<std::string_view, std::string>>;
+
+  void element(std::string_view name, std::initializer_list<std::pair<std::string_view, std::string_view>> attrs,
+               const Attributes& more = {}) {
     if (!ok_) return;
     // Appended before its attributes are set, so that the document owns it even when a later
     // step fails; the text that comes out is the same.
     xml::Node child = document_.createElement(name);
     ok_ = child && root_.appendChild(child);
     for (const auto& [key, value] : attrs) ok_ = ok_ && child.addAttribute(key, value);
+    for (const auto& [key, value] : more) ok_ = ok_ && child.addAttribute(key, value);
   }
 
   bool ok() const { return ok_; }
@@ -156,6 +181,8 @@ xml::Node buildResultsDocument(TestJob& job, xml::Document& document) {
   // Summary.
   out.attribute("aband", number(job.measuredBandwidth));
   out.attribute("rband", number(job.requiredBandwidth));
+  // Added after the attributes older reports have: only where the figure is a lower bound.
+  if (job.bandwidthStatus == RES_OK && job.bandwidthBasis.atLeast) out.attribute("abandatleast", "1");
   out.attribute("ip", job.ipText.empty() ? "no result" : job.ipText);
   out.attribute("ipname", job.displayName);
   out.attribute("success", overallVerdict(job, formats));
@@ -191,11 +218,13 @@ xml::Node buildResultsDocument(TestJob& job, xml::Document& document) {
   out.attribute("patchartestres", statusWord(job.bandwidthStatus));
   if (job.bandwidthStatus == RES_OK) {
     const bool enough = job.bandwidthResult() == RES_OK;
-    out.element("pathchar", {{"hop", "1"},
-                             {"band", number(job.measuredBandwidth)},
-                             {"ip", job.ipText},
-                             {"rband", number(job.requiredBandwidth)},
-                             {"status", enough ? "OK" : "Failed"}});
+    out.element("pathchar",
+                {{"hop", "1"},
+                 {"band", number(job.measuredBandwidth)},
+                 {"ip", job.ipText},
+                 {"rband", number(job.requiredBandwidth)},
+                 {"status", enough ? "OK" : "Failed"}},
+                basisAttributes(job.bandwidthBasis));
     out.attribute("step2res", okOrFailed(enough));
   }
 

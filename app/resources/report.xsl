@@ -82,6 +82,7 @@
               <xsl:call-template name="colour">
                 <xsl:with-param name="good" select="@step2res = 'ok'"/>
               </xsl:call-template>
+              <xsl:if test="@abandatleast = '1'">at least </xsl:if>
               <xsl:value-of select="@aband"/>
             </span> Kbps</td>
         </tr>
@@ -164,11 +165,20 @@
             <td><xsl:value-of select="@hop"/></td>
             <td><xsl:value-of select="@ip"/></td>
             <td><xsl:value-of select="@rband"/> Kbps</td>
-            <td><xsl:value-of select="@band"/> Kbps</td>
+            <td><xsl:if test="@atleast = '1'">at least </xsl:if><xsl:value-of select="@band"/> Kbps</td>
             <xsl:call-template name="status-cell"/>
           </tr>
         </xsl:for-each>
       </table>
+      <xsl:for-each select="pathchar[@sizes]">
+        <p>The achieved bandwidth is the capacity of the narrowest link on the path, as a line of
+          equal speed both ways would have it: the slope of the round trip against the request size, taken from
+          the shortest round trip of each of <xsl:value-of select="@sizes"/> sizes (<xsl:value-of select="@slope"/>
+          µs per byte, fit <xsl:value-of select="@fit"/>). It is not the bandwidth that other traffic leaves free,
+          it cannot tell a line's two directions apart, and a shaper that lets short bursts through at the line's
+          rate is not seen.<xsl:if test="@atleast = '1'"> The path is faster than the series could resolve, so
+          the figure is a lower bound.</xsl:if></p>
+      </xsl:for-each>
     </xsl:if>
   </xsl:template>
 

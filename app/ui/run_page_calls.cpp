@@ -63,7 +63,9 @@ std::string addResultsRowCall(const engine::ResultsRow& row, const std::string& 
       .number(row.measuredBandwidth)
       .number(row.requiredBandwidth)
       .number(row.ports);
-  if (!address.empty()) call.text(address);
+  // After the arguments older pages take: the address where there is one, and the bound's flag.
+  if (!address.empty() || row.bandwidthAtLeast) call.text(address);
+  if (row.bandwidthAtLeast) call.boolean(true);
   return call.str();
 }
 

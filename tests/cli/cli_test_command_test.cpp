@@ -14,6 +14,7 @@
 #include <sstream>
 #include <thread>
 
+#include "emulated_link.h"
 #include "netns_child.h"
 #include "netns_listener.h"
 #include "run_command.h"
@@ -60,20 +61,35 @@ class CliTestRun : public ::testing::Test {
 TEST_F(CliTestRun, OpenPortsForTheChosenFormatMakeAnOkVerdict) {
   const CommandResult r = test({"10.81.0.2", "--formats", "flash", "--bandwidth", "64"});
   EXPECT_EQ(r.exitStatus, 0) << r.out << r.err;
-  EXPECT_TRUE(std::regex_search(r.out, std::regex(R"(\n10\.81\.0\.2 +OK +[0-9]+ +OK\n)"))) << r.out;
+  EXPECT_TRUE(std::regex_search(r.out, std::regex(R"(\n10\.81\.0\.2 +OK +(at least )?[0-9]+ +OK\n)"))) << r.out;
 }
 
 TEST_F(CliTestRun, TooLittleBandwidthFailsWithTheShortfallInTheReport) {
+  // A line whose rate the test sets: 10 Mbit/s, short of the 20,000 kbit/s asked for.
+  EmulatedLink link({10e6, 1000}, {10e6, 1000});
+  ASSERT_TRUE(link.ok()) << link.error();
+  NetnsListener flash(link.server(), EmulatedLink::kServer, 1935);
+  ASSERT_TRUE(flash.ok()) << flash.error();
   const auto report = home_.path() / "run.qvr";
-  const CommandResult r =
-      test({"10.81.0.2", "--formats", "flash", "--bandwidth", "2000000", "--report", report.string(), "--json"});
+  const CommandResult r = runCommand(
+      link.network().command(link.client(), {kCli, "test", EmulatedLink::kServer, "--formats", "flash", "--bandwidth",
+                                             "20000", "--report", report.string(), "--json"}),
+      60000, {"QUORVANE_HOME=" + home_.path().string(), "XDG_CONFIG_HOME=" + home_.path().string()});
   EXPECT_EQ(r.exitStatus, 3) << r.out << r.err;
   EXPECT_NE(r.out.find("\"success\":\"failed\""), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("\"rband\":\"2000000\""), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\"rband\":\"20000\""), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("\"step2res\":\"failed\""), std::string::npos) << r.out;
   const std::string html = readFile(report);
-  EXPECT_NE(html.find("2000000"), std::string::npos) << "the required bandwidth is in the report";
+  EXPECT_NE(html.find("20000"), std::string::npos) << "the required bandwidth is in the report";
+  EXPECT_NE(html.find("narrowest link"), std::string::npos) << "the report says which figure it is";
   EXPECT_EQ(html.rfind("<", 0), 0u) << "nothing before the report";
+}
+
+TEST_F(CliTestRun, APathFasterThanTheSeriesResolvesIsAtLeastItsBound) {
+  // Two namespaces on one veth: no link in between that the series could measure.
+  const CommandResult r = test({"10.81.0.2", "--formats", "flash", "--bandwidth", "2000000"});
+  EXPECT_EQ(r.exitStatus, 0) << r.out << r.err;
+  EXPECT_TRUE(std::regex_search(r.out, std::regex(R"(\n10\.81\.0\.2 +OK +at least [0-9]+ +OK\n)"))) << r.out;
 }
 
 TEST_F(CliTestRun, EveryAddressOfANameIsTestedAndTheDerivedEntriesAreNotKept) {

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "catalogue/provider_catalogue.h"
+#include "emulated_link.h"
 #include "engine/results_rows.h"
 #include "engine/run_coordinator.h"
 #include "engine/test_messages.h"
@@ -358,4 +359,49 @@ TEST(TestEngine, ProviderGivenByAddressStartsWithTheEchoTest) {
   EXPECT_EQ(job.ports.begin()->second.port, 80);
 }
 
+// client — emulated 10 Mbit/s link, 1 ms each way — server listening on 80 and 1935.
+void runThroughTenMegabitLink() {
+  QV_SKIP_WITHOUT_NAMESPACES();
+  test::EmulatedLink link({10e6, 1000}, {10e6, 1000});
+  ASSERT_TRUE(link.ok()) << link.error();
+  test::NetnsListener web(link.server(), test::EmulatedLink::kServer, 80);
+  test::NetnsListener flash(link.server(), test::EmulatedLink::kServer, 1935);
+  ASSERT_TRUE(web.ok() && flash.ok()) << web.error() << flash.error();
+  test::runCurrentTestIn(link.client());
+}
+
+// The verdict rests on the path's capacity: 3,000 kbit/s is within what a 10 Mbit/s line
+// carries, 20,000 is not; whichever length of series measured it.
+TEST(TestEngine, BandwidthVerdictOnATenMegabitLink) {
+  if (!test::isNetnsChild()) return runThroughTenMegabitLink();
+  const struct {
+    std::int32_t required;
+    bool shortSeries;
+    StageStatus verdict;
+  } cases[] = {
+      {3000, false, RES_OK},
+      {20000, true, RES_LFAIL},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.required) + " kbit/s required");
+    Harness h;
+    h.answers = {kAnswerContinue};  // the shortfall's question
+    h.providers.setBandwidth(c.required);
+    const auto guid = h.add("linked", test::EmulatedLink::kServer, catalogue::CHK_DTYPE_FLASH).guid;
+    h.coordinator->overrideOverlappedProbes(c.shortSeries);
+    ASSERT_TRUE(h.coordinator->beginRun(h.providers, nullptr));
+    ASSERT_TRUE(h.pumpUntil([&] { return h.allDone; }, 60000)) << "the run did not end";
+    const TestJob& job = h.job(guid);
+    EXPECT_EQ(job.bandwidthStatus, RES_OK);
+    EXPECT_GE(job.measuredBandwidth, 8000);
+    EXPECT_LE(job.measuredBandwidth, 12000);
+    EXPECT_FALSE(job.bandwidthBasis.atLeast);
+    EXPECT_GE(job.bandwidthBasis.sizes, 40);
+    EXPECT_EQ(job.bandwidthResult(), c.verdict);
+    EXPECT_EQ(h.asked, c.verdict == RES_OK ? std::vector<int>{} : std::vector<int>{kErrorBandwidthTooLow});
+    test::mustReturnWithin(10000, "the run's release", [&] { h.coordinator->release(); });
+  }
+}
+
 }  // namespace
+

@@ -210,6 +210,31 @@ TEST(ReportRenderer, EachSectionSaysHowItsStageEnded) {
   }
 }
 
+TEST(ReportRenderer, TheBandwidthSectionSaysWhichFigureItIs) {
+  TestJob job = finishedRecord();
+  job.bandwidthBasis = {false, 44, 1.6, 0.9987};
+  std::string html = render(job);
+  EXPECT_NE(html.find("the narrowest link on the path"), std::string::npos);
+  EXPECT_NE(html.find("each of 44 sizes"), std::string::npos);
+  EXPECT_NE(html.find("1.6000"), std::string::npos);
+  EXPECT_NE(html.find("fit 0.9987"), std::string::npos);
+  EXPECT_EQ(html.find("at least"), std::string::npos);
+  EXPECT_EQ(html.find("lower bound"), std::string::npos);
+
+  job.measuredBandwidth = 2250000;
+  job.bandwidthBasis = {true, 45, 0.0071, 0.31};
+  html = render(job);
+  const HtmlPage page(html);
+  EXPECT_EQ(page.text(summaryCell("Achieved")), "Achieved bandwidth: at least 2250000 Kbps");
+  EXPECT_NE(html.find("<td>at least 2250000 Kbps</td>"), std::string::npos) << html;
+  EXPECT_NE(html.find("the figure is a lower bound"), std::string::npos);
+
+  // A record without a fit (an older library) renders as before.
+  job.bandwidthBasis = {};
+  html = render(job);
+  EXPECT_EQ(html.find("narrowest link"), std::string::npos);
+}
+
 TEST(ReportRenderer, DottedAddressOfASingleHost) {
   TestJob job = sampleRecord();
   job.displayName = job.ipText = "192.0.2.7";

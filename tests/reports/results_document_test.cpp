@@ -133,6 +133,23 @@ TEST(ResultsDocument, IsWhatTheRecordHolds) {
            R"(<pathchar hop="1" band="256" ip="192.0.2.10" rband="128" status="OK"/>)"
            R"(<port state="Closed" number="80" name="World Wide Web HTTP" type="TCP"/></root>)"},
 
+      // What the estimate rests on follows the attributes older reports have.
+      {"a lower bound with its fit",
+       [] {
+         TestJob job = finishedRecord();
+         job.measuredBandwidth = 2250000;
+         job.bandwidthBasis = {true, 45, 0.00125, 0.4321};
+         return job;
+       },
+       R"(<root aband="2250000" rband="128" abandatleast="1" ip="192.0.2.10" ipname="Example" success="ok")"
+       R"( formatres="ok" pingtestres="ok" pinglogres="ok" tracerttestres="ok" patchartestres="ok" step2res="ok")"
+       R"( portstestres="ok" portlogres="ok" formatstestres="ok" formatslog="ok">)" +
+           kFinishedRoute +
+           R"(<pathchar hop="1" band="2250000" ip="192.0.2.10" rband="128" status="OK" atleast="1" sizes="45")"
+           R"( slope="0.0013" fit="0.4321"/>)"
+           R"(<port state="Opened" number="1935" name="Flash Server MX: Communication port" type="TCP"/>)"
+           R"(<format name="Flash MX" avail="Available" status="OK" criteria="1935 port is Opened"/></root>)"},
+
       {"port stage failed after a result",
        [] {
          TestJob job = finishedRecord();

@@ -204,8 +204,8 @@ TEST_F(GuiTestRun, TwoProvidersRunToTheResultsPageAndEnterOpensTheReports) {
   EXPECT_EQ(state(), 4);
   ASSERT_TRUE(session.waitUntil([&] { return js("document.getElementById('TBResults').rows.length") == "2"; }));
   const std::string rows = resultsText();
-  EXPECT_TRUE(std::regex_match(rows, std::regex("First relay\\|OK/textGreen\\|[0-9]+ kbit/s/textGreen\\|OK/textGreen;"
-                                                "Second relay\\|OK/textGreen\\|[0-9]+ kbit/s/textGreen\\|OK/textGreen")))
+  EXPECT_TRUE(std::regex_match(rows, std::regex("First relay\\|OK/textGreen\\|(at least )?[0-9]+ kbit/s/textGreen\\|OK/textGreen;"
+                                                "Second relay\\|OK/textGreen\\|(at least )?[0-9]+ kbit/s/textGreen\\|OK/textGreen")))
       << rows;
   screenshot(session, main.id, "results_page.png");
 
@@ -241,9 +241,9 @@ TEST_F(GuiTestRun, EveryFurtherAddressOfASingleHostGetsItsRowItsResultsAndItsRep
   EXPECT_EQ(addressLines(), "- 10.93.0.3 10.93.0.6");
   screenshot(session, main.id, "results_page_further_addresses.png");
   const std::string rows = resultsText();
-  EXPECT_TRUE(std::regex_match(rows, std::regex("multi\\.test\\|OK/textGreen\\|[0-9]+ kbit/s/textGreen\\|OK/textGreen;"
-                                                "multi\\.test \\[IP 2\\]10\\.93\\.0\\.3\\|OK/textGreen\\|[0-9]+ kbit/s/textGreen\\|OK/textGreen;"
-                                                "multi\\.test \\[IP 3\\]10\\.93\\.0\\.6\\|OK/textGreen\\|[0-9]+ kbit/s/textGreen\\|OK/textGreen")))
+  EXPECT_TRUE(std::regex_match(rows, std::regex("multi\\.test\\|OK/textGreen\\|(at least )?[0-9]+ kbit/s/textGreen\\|OK/textGreen;"
+                                                "multi\\.test \\[IP 2\\]10\\.93\\.0\\.3\\|OK/textGreen\\|(at least )?[0-9]+ kbit/s/textGreen\\|OK/textGreen;"
+                                                "multi\\.test \\[IP 3\\]10\\.93\\.0\\.6\\|OK/textGreen\\|(at least )?[0-9]+ kbit/s/textGreen\\|OK/textGreen")))
       << rows;
   // A row's details button shows that address's report alone.
   const std::string third = js("document.getElementById('TBResults').rows[2].getAttribute('data-guid')");
@@ -351,7 +351,7 @@ TEST_F(GuiTestRun, AFailingStageAsksAndRestartSkipAndContinueEachHaveTheirEffect
   ASSERT_TRUE(pageIs("results.html"));
   ASSERT_TRUE(session.waitUntil([&] { return js("document.getElementById('TBResults').rows.length") == "3"; }));
   const std::string rows = resultsText();
-  EXPECT_TRUE(std::regex_match(rows, std::regex("First relay\\|OK/textGreen\\|[0-9]+ kbit/s/textGreen\\|OK/textGreen;"
+  EXPECT_TRUE(std::regex_match(rows, std::regex("First relay\\|OK/textGreen\\|(at least )?[0-9]+ kbit/s/textGreen\\|OK/textGreen;"
                                                 "Silent relay\\|Failed/textRed\\|Not performed/textResOrange\\|OK/textGreen;"
                                                 "Quiet relay\\|Failed/textRed\\|Not performed/textResOrange\\|"
                                                 "Not performed/textResOrange")))
@@ -382,7 +382,7 @@ TEST_F(GuiTestRun, CancellingOneProviderStopsOnlyItsTestAndAnUnstartedOneIsNever
   const std::string rows = resultsText();
   EXPECT_TRUE(std::regex_match(rows, std::regex("Silent relay\\|Cancelled/textResYellow\\|Not performed/textResOrange\\|"
                                                 "Not performed/textResOrange;"
-                                                "Second relay\\|OK/textGreen\\|[0-9]+ kbit/s/textGreen\\|OK/textGreen;"
+                                                "Second relay\\|OK/textGreen\\|(at least )?[0-9]+ kbit/s/textGreen\\|OK/textGreen;"
                                                 "Third relay\\|Not performed/textResOrange\\|Not performed/textResOrange\\|"
                                                 "Not performed/textResOrange")))
       << rows;

@@ -57,6 +57,13 @@ TEST(ProgressPageCall, RowsButtonsAndResultsRows) {
   row.ports = RES_CANCELLED;
   EXPECT_EQ(addResultsRowCall(row), "AddResultsRow(\"Relay [IP 2]\", 9, 1, 5, 100, 128, 3);");
   EXPECT_EQ(addResultsRowCall(row, "10.0.0.2"), "AddResultsRow(\"Relay [IP 2]\", 9, 1, 5, 100, 128, 3, \"10.0.0.2\");");
+  // A lower bound says so, after the arguments that older pages take (an empty address first).
+  row.bandwidth = RES_OK;
+  row.measuredBandwidth = 2250000;
+  row.bandwidthAtLeast = true;
+  EXPECT_EQ(addResultsRowCall(row), "AddResultsRow(\"Relay [IP 2]\", 9, 1, 1, 2250000, 128, 3, \"\", true);");
+  EXPECT_EQ(addResultsRowCall(row, "10.0.0.2"),
+            "AddResultsRow(\"Relay [IP 2]\", 9, 1, 1, 2250000, 128, 3, \"10.0.0.2\", true);");
 }
 
 class ErrorPageCall : public ::testing::Test {
