@@ -37,7 +37,8 @@ int runPathchar(const std::vector<std::string>& args) {
   const bool json = parsed.has("--json");
   const bool showProgress = !json && isatty(STDERR_FILENO);
 
-  setThreadProbeMode(overlapChosen(parsed) ? ProbeMode::Overlapped : ProbeMode::OneAtATime);
+  const bool shortSeries = overlapChosen(parsed);
+  setThreadProbeMode(shortSeries ? ProbeMode::Overlapped : ProbeMode::OneAtATime);
   ProbeListener listener;
   const auto address = resolveTarget(parsed.positional[0], listener);
   if (!address) return kExitFailed;
@@ -46,7 +47,9 @@ int runPathchar(const std::vector<std::string>& args) {
     std::cerr << "quorvane-cli: the path characterisation could not be started\n";
     return kExitFailed;
   }
-  if (!json) std::cout << "pathchar to " << *address << ": 1440 requests of 64 to 1472 bytes" << std::endl;
+  if (!json)
+    std::cout << "pathchar to " << *address << ": " << (shortSeries ? "up to " : "") << "1440 requests of 64 to 1472 bytes"
+              << (shortSeries ? ", until the estimate is stable" : "") << std::endl;
   Message message;
   while (listener.next(message, -1)) {
     if (json) std::cout << jsonLine(message) << std::endl;
@@ -55,7 +58,7 @@ int runPathchar(const std::vector<std::string>& args) {
     if (message.id == PM_PROGRESS && showProgress) {
       std::cerr << "\rprogress " << second << "%" << (second == 100 ? "\n" : "") << std::flush;
     } else if (message.id == PM_PATHCHAR_RESULT && !json) {
-      std::cout << "bandwidth estimate: " << first << std::endl;
+      std::cout << pathcharResultText(message) << std::endl;
     } else if (message.id == PM_PATHCHAR_DONE) {
       if (!json && first != 1) std::cout << "pathchar failed: " << describeError(static_cast<int>(second)) << "\n";
       return first == 1 ? kExitFinished : kExitFailed;

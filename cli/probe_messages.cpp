@@ -2,10 +2,36 @@
 
 #include <arpa/inet.h>
 
+#include <charconv>
+
 #include "qv/platform/socket_errors.h"
 #include "qvapi.h"
 
 namespace qv::cli {
+namespace {
+
+// Whatever the locale, a point before the decimals.
+std::string decimal(double value, int places) {
+  char text[48];
+  const auto end = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, places).ptr;
+  return std::string(text, end);
+}
+
+// What the bandwidth result's second parameter says (qvapi.h).
+struct Basis {
+  bool atLeast;
+  unsigned sizes;
+  double slope;  // µs per byte
+  double fit;
+};
+
+Basis basisOf(LParam l) {
+  const auto bits = static_cast<unsigned long long>(l);
+  return {QvPathcharAtLeast(bits) != 0, QvPathcharSizes(bits), static_cast<double>(QvPathcharSlopePs(bits)) / 1e6,
+          QvPathcharFit(bits) / 10000.0};
+}
+
+}  // namespace
 
 std::string probeMessageName(std::uint32_t id) {
   switch (id) {
@@ -57,7 +83,25 @@ std::string jsonLine(const Message& message) {
     case AddressParameter::Second: line += ",\"addr\":\"" + dottedAddress(second) + "\""; break;
     case AddressParameter::None: break;
   }
+  if (message.id == PM_PATHCHAR_RESULT) {
+    const Basis basis = basisOf(message.lParam);
+    line += ",\"kbps\":" + std::to_string(first) + ",\"atLeast\":" + (basis.atLeast ? "true" : "false") +
+            ",\"sizes\":" + std::to_string(basis.sizes) + ",\"slope\":" + decimal(basis.slope, 6) +
+            ",\"fit\":" + decimal(basis.fit, 4);
+  }
   return line + "}";
+}
+
+std::string pathcharResultText(const Message& result) {
+  const auto kbps = static_cast<std::uint32_t>(result.wParam);
+  const Basis basis = basisOf(result.lParam);
+  std::string text = "bandwidth estimate: " + std::string(basis.atLeast ? "at least " : "") + std::to_string(kbps) +
+                     " kbit/s";
+  if (basis.sizes == 0) return text + (kbps == 0 ? " (too few answers)" : "");
+  text += " (the minimum round trips of " + std::to_string(basis.sizes) + " sizes: slope " + decimal(basis.slope, 4) +
+          " us/byte, fit " + decimal(basis.fit, 4);
+  if (basis.atLeast) text += "; the path is faster than the series resolves";
+  return text + ")";
 }
 
 std::string describeError(int code) {

@@ -18,8 +18,13 @@ std::string dottedAddress(std::uint32_t networkOrder);
 enum class AddressParameter { None, First, Second };
 AddressParameter addressParameterOf(std::uint32_t id);
 
-// One JSON object on one line: msg, w, l (unsigned decimal) and addr where a parameter is an address.
+// One JSON object on one line: msg, w, l (unsigned decimal) and addr where a parameter is an
+// address; the bandwidth result adds what its estimate rests on (kbps, atLeast, sizes, slope in
+// µs per byte, fit).
 std::string jsonLine(const Message& message);
+
+// The bandwidth result as the command line prints it: the figure and what it rests on.
+std::string pathcharResultText(const Message& result);
 
 // "host not found (error 11001)", or "error N" for a code without a description.
 std::string describeError(int code);

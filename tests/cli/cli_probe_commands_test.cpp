@@ -3,6 +3,7 @@
 
 #include <regex>
 
+#include "emulated_link.h"
 #include "netns_child.h"
 #include "netns_listener.h"
 #include "run_command.h"
@@ -107,9 +108,31 @@ TEST(CliProbeCommands, TraceShowsOneLinePerHopAndPathcharItsEstimate) {
   ASSERT_EQ(json.size(), 36u) << pathchar.out;
   EXPECT_EQ(json.front(), "{\"msg\":\"PM_PATHCHAR_START\",\"w\":0,\"l\":0}");
   // The second parameter carries what the estimate rests on.
-  EXPECT_TRUE(std::regex_match(json[33], std::regex("\\{\"msg\":\"PM_PATHCHAR_RESULT\",\"w\":[1-9]\\d*,\"l\":\\d+\\}")))
+  EXPECT_TRUE(std::regex_match(json[33], std::regex("\\{\"msg\":\"PM_PATHCHAR_RESULT\",\"w\":([1-9]\\d*),\"l\":\\d+,"
+                                                    "\"kbps\":\\1,\"atLeast\":(true|false),\"sizes\":\\d+,"
+                                                    "\"slope\":\\d+\\.\\d{6},\"fit\":[01]\\.\\d{4}\\}")))
       << json[33];
   EXPECT_EQ(json.back(), "{\"msg\":\"PM_PATHCHAR_DONE\",\"w\":1,\"l\":0}");
+}
+
+TEST(CliProbeCommands, PathcharPrintsTheFigureWithWhatItRestsOn) {
+  QV_SKIP_WITHOUT_NAMESPACES();
+  EmulatedLink link({10e6, 1000}, {10e6, 1000});
+  ASSERT_TRUE(link.ok()) << link.error();
+  const CommandResult r =
+      runCommand(link.network().command(link.client(), {kCli, "pathchar", EmulatedLink::kServer, "--overlap"}), 60000);
+  EXPECT_EQ(r.exitStatus, 0) << r.out << r.err;
+  const auto out = lines(r.out);
+  ASSERT_EQ(out.size(), 2u) << r.out;
+  EXPECT_EQ(out[0], "pathchar to 10.74.2.2: up to 1440 requests of 64 to 1472 bytes, until the estimate is stable");
+  std::smatch m;
+  ASSERT_TRUE(std::regex_match(out[1], m,
+                               std::regex("bandwidth estimate: (\\d+) kbit/s \\(the minimum round trips of (\\d+) sizes: "
+                                          "slope \\d\\.\\d{4} us/byte, fit (0\\.9\\d{3}|1\\.0000)\\)")))
+      << out[1];
+  EXPECT_GE(std::stoi(m[1]), 8000);
+  EXPECT_LE(std::stoi(m[1]), 12000);
+  EXPECT_GE(std::stoi(m[2]), 40);
 }
 
 TEST(CliProbeCommands, PortsListsEachPortWithItsState) {

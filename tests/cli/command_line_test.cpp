@@ -50,6 +50,34 @@ TEST(JsonLine, AddressesAreShownWhereAParameterIsOne) {
   EXPECT_EQ(jsonLine({0, 9999, 1, 2}), "{\"msg\":\"9999\",\"w\":1,\"l\":2}");
 }
 
+TEST(JsonLine, TheBandwidthResultCarriesWhatItRestsOn) {
+  // At least 2,250,000 kbit/s, from 45 sizes, 0.0071 µs per byte, fit 0.3100.
+  const qv::LParam basis = static_cast<qv::LParam>(QV_PATHCHAR_AT_LEAST | 45u << 8 | 3100u << 16 | 7100ull << 32);
+  EXPECT_EQ(jsonLine({0, PM_PATHCHAR_RESULT, 2250000, basis}),
+            "{\"msg\":\"PM_PATHCHAR_RESULT\",\"w\":2250000,\"l\":203173121,\"kbps\":2250000,\"atLeast\":true,"
+            "\"sizes\":45,\"slope\":0.007100,\"fit\":0.3100}");
+  EXPECT_EQ(jsonLine({0, PM_PATHCHAR_RESULT, 0, 0}),
+            "{\"msg\":\"PM_PATHCHAR_RESULT\",\"w\":0,\"l\":0,\"kbps\":0,\"atLeast\":false,\"sizes\":0,"
+            "\"slope\":0.000000,\"fit\":0.0000}");
+}
+
+TEST(PathcharResultText, TheFigureAndWhatItRestsOn) {
+  const struct {
+    qv::WParam kbps;
+    unsigned long long basis;
+    const char* text;
+  } cases[] = {
+      {10012, 45u << 8 | 9993u << 16 | 1598100ull << 32,
+       "bandwidth estimate: 10012 kbit/s (the minimum round trips of 45 sizes: slope 1.5981 us/byte, fit 0.9993)"},
+      {2250000, QV_PATHCHAR_AT_LEAST | 45u << 8 | 3100u << 16 | 7100ull << 32,
+       "bandwidth estimate: at least 2250000 kbit/s (the minimum round trips of 45 sizes: slope 0.0071 us/byte, fit "
+       "0.3100; the path is faster than the series resolves)"},
+      {0, 0, "bandwidth estimate: 0 kbit/s (too few answers)"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(pathcharResultText({0, PM_PATHCHAR_RESULT, c.kbps, static_cast<qv::LParam>(c.basis)}), c.text);
+}
+
 TEST(DescribeError, NamesKnownCodes) {
   EXPECT_EQ(describeError(11001), "host not found (error 11001)");
   EXPECT_EQ(describeError(24), "not an IPv4 address (error 24)");
