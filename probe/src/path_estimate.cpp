@@ -136,6 +136,9 @@ PathEstimate estimatePath(const std::vector<PathSample>& samples) {
 bool pathEstimateStable(const PathEstimate& now, const PathEstimate& previous) {
   constexpr double kWithin = 0.10;
   if (now.resolvedWithin(kWithin)) return true;
+  // Nothing, or too little to fit, came back in two passes running: a silent destination would
+  // otherwise cost the whole series of time-outs, for the same 0.
+  if (now.kbps == 0 && previous.kbps == 0 && previous.sizes == 0 && now.sizes == 0) return true;
   if (!now.atLeast || !previous.atLeast || previous.kbps <= 0) return false;
   return std::fabs(static_cast<double>(now.kbps) - previous.kbps) <= kWithin * previous.kbps;
 }

@@ -45,7 +45,7 @@ PathEstimate estimatePath(const std::vector<PathSample>& samples);
 
 // Whether a shorter series may stop after this pass: its figure is known within ±10%, or (a
 // path faster than the series resolves) it is a lower bound that moved less than 10% since the
-// previous pass.
+// previous pass, or neither pass had answers enough for any figure.
 bool pathEstimateStable(const PathEstimate& now, const PathEstimate& previous);
 
 // What PM_PATHCHAR_RESULT's second parameter carries (qvapi.h's QvPathchar* read it back).

@@ -118,6 +118,9 @@ TEST(PathEstimate, StableOnceKnownWithinTenPercent) {
   EXPECT_FALSE(qv::probe::pathEstimateStable(moved, bound));
   EXPECT_TRUE(qv::probe::pathEstimateStable(held, bound));
   EXPECT_FALSE(qv::probe::pathEstimateStable(bound, PathEstimate{})) << "a first bound has nothing to hold to";
+  // Two passes without answers enough for a figure: more passes would give the same 0.
+  EXPECT_TRUE(qv::probe::pathEstimateStable(PathEstimate{}, PathEstimate{}));
+  EXPECT_FALSE(qv::probe::pathEstimateStable(PathEstimate{}, clean)) << "answers that stopped coming";
 }
 
 TEST(PathEstimate, ResultParameterCarriesWhatItRestsOn) {
@@ -200,6 +203,22 @@ TEST(PathcharProbe, ShorterSeriesEndsOnceTheEstimateIsStable) {
   EXPECT_GE(result.wParam, 8000u);
   EXPECT_LE(result.wParam, 12000u);
   EXPECT_FALSE(QvPathcharAtLeast(result.lParam));
+}
+
+TEST(PathcharProbe, ShorterSeriesToASilentHostEndsAfterThreePasses) {
+  QV_RUN_BESIDE_SILENT_HOST("10.73.0");
+  qv::setThreadProbeMode(qv::ProbeMode::Overlapped);
+  ASSERT_NE(QvDoPathchar("10.73.0.2", 3, qv::currentThreadId(), 1), 0);
+  const auto got = messagesUntil(PM_PATHCHAR_DONE, 20000);
+  qv::setThreadProbeMode(qv::ProbeMode::OneAtATime);
+  expectSequence(got, {{PM_PATHCHAR_START, 0, 0},
+                       {PM_PROGRESS, PROGRESS_PATHCHAR, 6},
+                       {PM_PROGRESS, PROGRESS_PATHCHAR, 9},
+                       {PM_PROGRESS, PROGRESS_PATHCHAR, 12},
+                       {PM_PROGRESS, PROGRESS_PATHCHAR, 99},
+                       {PM_PATHCHAR_RESULT, 0, 0},
+                       {PM_PROGRESS, PROGRESS_PATHCHAR, 100},
+                       {PM_PATHCHAR_DONE, 1, 0}});
 }
 
 TEST(PathcharProbe, CancelInTheMiddleEndsWithoutResult) {
