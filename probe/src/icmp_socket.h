@@ -48,7 +48,6 @@ class CIcmpSocket : public CBaseSocket {
   const ReceivedPacket& Received() const { return received_; }
   // The identifier that the probes send; a datagram socket may have been given another by the kernel.
   std::uint16_t Identifier() const { return identifier_; }
-  bool IsOwnAnswer() const { return received_.identifier() == identifier_; }
 
  protected:
   // Time since the outstanding request was sent.
