@@ -23,6 +23,7 @@
           /* Reports shown one after the other: a line and room between one and the next. */
           h1:not(:first-of-type) { border-top: 2px solid #4A6D99; margin-top: 28px; padding-top: 16px; }
           p.address { font: 12px Tahoma, Verdana, Helvetica, sans-serif; text-align: center; margin: 4px 0 0 0; }
+          p.figure { font: 12px Tahoma, Verdana, Helvetica, sans-serif; max-width: 600px; margin: 4px 0 0 0; }
           h2 { font: bold 13px Tahoma, Verdana, Helvetica, sans-serif; margin: 0 0 4px 0; }
           table { border-collapse: collapse; }
           table.summary { width: 600px; margin: 0 auto; }
@@ -171,7 +172,7 @@
         </xsl:for-each>
       </table>
       <xsl:for-each select="pathchar[@sizes]">
-        <p>The achieved bandwidth is the capacity of the narrowest link on the path, as a line of
+        <p class="figure">The achieved bandwidth is the capacity of the narrowest link on the path, as a line of
           equal speed both ways would have it: the slope of the round trip against the request size, taken from
           the shortest round trip of each of <xsl:value-of select="@sizes"/> sizes (<xsl:value-of select="@slope"/>
           µs per byte, fit <xsl:value-of select="@fit"/>). It is not the bandwidth that other traffic leaves free,
