@@ -31,7 +31,7 @@ using namespace qv::test;
 
 struct Case {
   std::string name;
-  double downBits, upBits;  // 0: a plain veth, no emulated link
+  double downBits, upBits;    // 0: a plain veth, no emulated link
   std::uint64_t delayMicros;  // one way, each direction
 };
 

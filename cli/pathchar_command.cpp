@@ -48,8 +48,9 @@ int runPathchar(const std::vector<std::string>& args) {
     return kExitFailed;
   }
   if (!json)
-    std::cout << "pathchar to " << *address << ": " << (shortSeries ? "up to " : "") << "1440 requests of 64 to 1472 bytes"
-              << (shortSeries ? ", until the estimate is stable" : "") << std::endl;
+    std::cout << "pathchar to " << *address << ": " << (shortSeries ? "up to " : "")
+              << "1440 requests of 64 to 1472 bytes" << (shortSeries ? ", until the estimate is stable" : "")
+              << std::endl;
   Message message;
   while (listener.next(message, -1)) {
     if (json) std::cout << jsonLine(message) << std::endl;

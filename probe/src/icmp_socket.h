@@ -38,7 +38,7 @@ class CIcmpSocket : public CBaseSocket {
   // count, so the request still gets its answer or its time-out.
   struct ReadOutcome {
     enum class Kind { Nothing, Answer, Error } kind = Kind::Nothing;
-    EchoAnswer answer;               // Answer: what came
+    EchoAnswer answer;                  // Answer: what came
     std::uint64_t roundTripMicros = 0;  // Answer: from the send to its reading
   };
   // error: the read event's error; an event with an error, or a read that fails for another

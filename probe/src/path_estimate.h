@@ -21,18 +21,18 @@
 namespace qv::probe {
 
 struct PathSample {
-  std::uint16_t size;      // bytes of the ICMP message sent
-  std::uint32_t micros;    // its round trip
-  bool oneWay = false;     // a router's time-exceeded answer: the size crossed one way only
+  std::uint16_t size;    // bytes of the ICMP message sent
+  std::uint32_t micros;  // its round trip
+  bool oneWay = false;   // a router's time-exceeded answer: the size crossed one way only
 };
 
 struct PathEstimate {
-  std::int32_t kbps = 0;    // the figure; 0 when there is none (no answers, or too few sizes)
-  bool atLeast = false;     // kbps is a lower bound: the slope cannot be told from zero
-  int sizes = 0;            // sizes whose minima the fit rests on
+  std::int32_t kbps = 0;  // the figure; 0 when there is none (no answers, or too few sizes)
+  bool atLeast = false;   // kbps is a lower bound: the slope cannot be told from zero
+  int sizes = 0;          // sizes whose minima the fit rests on
   double slopeMicrosPerByte = 0;
-  double fit = 0;           // the share of the minima's spread that the line explains (R²), 0 to 1
-  double halfWidth = 0;     // of the slope's interval, µs per byte (about two standard errors)
+  double fit = 0;        // the share of the minima's spread that the line explains (R²), 0 to 1
+  double halfWidth = 0;  // of the slope's interval, µs per byte (about two standard errors)
 
   // Whether the interval lies within ±fraction of the figure.
   bool resolvedWithin(double fraction) const;

@@ -9,6 +9,7 @@
 
 #include <chrono>
 
+#include "emulated_link.h"
 #include "icmp_flood.h"
 #include "message_wait.h"
 #include "netns_child.h"
@@ -16,7 +17,6 @@
 #include "qv/platform/message_queue.h"
 #include "qv/platform/probe_mode.h"
 #include "qvapi.h"
-#include "emulated_link.h"
 #include "test_network.h"
 
 namespace {
