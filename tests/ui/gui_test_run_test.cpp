@@ -204,9 +204,14 @@ TEST_F(GuiTestRun, TwoProvidersRunToTheResultsPageAndEnterOpensTheReports) {
   EXPECT_EQ(state(), 4);
   ASSERT_TRUE(session.waitUntil([&] { return js("document.getElementById('TBResults').rows.length") == "2"; }));
   const std::string rows = resultsText();
-  EXPECT_TRUE(std::regex_match(rows, std::regex("First relay\\|OK/textGreen\\|(at least )?[0-9]+ kbit/s/textGreen\\|OK/textGreen;"
-                                                "Second relay\\|OK/textGreen\\|(at least )?[0-9]+ kbit/s/textGreen\\|OK/textGreen")))
+  EXPECT_TRUE(std::regex_match(rows, std::regex("First relay\\|OK/textGreen\\|(\u2265 )?[0-9]+ kbit/s/textGreen\\|OK/textGreen;"
+                                                "Second relay\\|OK/textGreen\\|(\u2265 )?[0-9]+ kbit/s/textGreen\\|OK/textGreen")))
       << rows;
+  // A path faster than the series resolves shows its bound as "≥ N kbit/s", and says so in words.
+  const std::string cell = js("document.getElementById('TBResults').rows[0].cells[2].textContent");
+  if (cell.rfind("\u2265 ", 0) == 0) {
+    EXPECT_EQ(js("document.getElementById('TBResults').rows[0].cells[2].title"), "at least " + cell.substr(4));
+  }
   screenshot(session, main.id, "results_page.png");
 
   // Enter opens the reports of the run, both of them, in order.
@@ -241,9 +246,9 @@ TEST_F(GuiTestRun, EveryFurtherAddressOfASingleHostGetsItsRowItsResultsAndItsRep
   EXPECT_EQ(addressLines(), "- 10.93.0.3 10.93.0.6");
   screenshot(session, main.id, "results_page_further_addresses.png");
   const std::string rows = resultsText();
-  EXPECT_TRUE(std::regex_match(rows, std::regex("multi\\.test\\|OK/textGreen\\|(at least )?[0-9]+ kbit/s/textGreen\\|OK/textGreen;"
-                                                "multi\\.test \\[IP 2\\]10\\.93\\.0\\.3\\|OK/textGreen\\|(at least )?[0-9]+ kbit/s/textGreen\\|OK/textGreen;"
-                                                "multi\\.test \\[IP 3\\]10\\.93\\.0\\.6\\|OK/textGreen\\|(at least )?[0-9]+ kbit/s/textGreen\\|OK/textGreen")))
+  EXPECT_TRUE(std::regex_match(rows, std::regex("multi\\.test\\|OK/textGreen\\|(\u2265 )?[0-9]+ kbit/s/textGreen\\|OK/textGreen;"
+                                                "multi\\.test \\[IP 2\\]10\\.93\\.0\\.3\\|OK/textGreen\\|(\u2265 )?[0-9]+ kbit/s/textGreen\\|OK/textGreen;"
+                                                "multi\\.test \\[IP 3\\]10\\.93\\.0\\.6\\|OK/textGreen\\|(\u2265 )?[0-9]+ kbit/s/textGreen\\|OK/textGreen")))
       << rows;
   // A row's details button shows that address's report alone.
   const std::string third = js("document.getElementById('TBResults').rows[2].getAttribute('data-guid')");
@@ -351,7 +356,7 @@ TEST_F(GuiTestRun, AFailingStageAsksAndRestartSkipAndContinueEachHaveTheirEffect
   ASSERT_TRUE(pageIs("results.html"));
   ASSERT_TRUE(session.waitUntil([&] { return js("document.getElementById('TBResults').rows.length") == "3"; }));
   const std::string rows = resultsText();
-  EXPECT_TRUE(std::regex_match(rows, std::regex("First relay\\|OK/textGreen\\|(at least )?[0-9]+ kbit/s/textGreen\\|OK/textGreen;"
+  EXPECT_TRUE(std::regex_match(rows, std::regex("First relay\\|OK/textGreen\\|(\u2265 )?[0-9]+ kbit/s/textGreen\\|OK/textGreen;"
                                                 "Silent relay\\|Failed/textRed\\|Not performed/textResOrange\\|OK/textGreen;"
                                                 "Quiet relay\\|Failed/textRed\\|Not performed/textResOrange\\|"
                                                 "Not performed/textResOrange")))
@@ -382,7 +387,7 @@ TEST_F(GuiTestRun, CancellingOneProviderStopsOnlyItsTestAndAnUnstartedOneIsNever
   const std::string rows = resultsText();
   EXPECT_TRUE(std::regex_match(rows, std::regex("Silent relay\\|Cancelled/textResYellow\\|Not performed/textResOrange\\|"
                                                 "Not performed/textResOrange;"
-                                                "Second relay\\|OK/textGreen\\|(at least )?[0-9]+ kbit/s/textGreen\\|OK/textGreen;"
+                                                "Second relay\\|OK/textGreen\\|(\u2265 )?[0-9]+ kbit/s/textGreen\\|OK/textGreen;"
                                                 "Third relay\\|Not performed/textResOrange\\|Not performed/textResOrange\\|"
                                                 "Not performed/textResOrange")))
       << rows;
