@@ -339,7 +339,9 @@ void HtmlDialog::paintFocus(cairo_t* cr) {
 
 void HtmlDialog::loadPage(int page) {
   const std::string name = pageName(page);
-  if (view_ && !name.empty()) webkit_web_view_load_uri(view_, resourceAddress(name).c_str());
+  if (!view_ || name.empty()) return;
+  requestedAddress_ = resourceAddress(name);
+  webkit_web_view_load_uri(view_, requestedAddress_.c_str());
 }
 
 std::uint32_t HtmlDialog::hostFlags(std::uint32_t defaults) const { return defaults | kHostAdded; }
@@ -574,7 +576,8 @@ gboolean HtmlDialog::onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decisi
     if (page && isOwnAddress(page)) self->receive(std::move(*command));
     return TRUE;
   }
-  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && self->allowNavigation_ && isOwnAddress(target))
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && self->allowNavigation_ && isOwnAddress(target) &&
+      (self->requestedAddress_.empty() || target == self->requestedAddress_))
     webkit_policy_decision_use(decision);
   else
     webkit_policy_decision_ignore(decision);

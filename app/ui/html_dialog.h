@@ -107,6 +107,9 @@ class HtmlDialog {
 
   bool allowPrint_ = false;
   bool allowNavigation_ = false;
+  // The address of the page the program last asked for: while navigation is allowed, only that
+  // load passes, so a page's own late navigation cannot take the place of a page switch.
+  std::string requestedAddress_;
   // The dialog shows a document, not one of the program's pages: the page gets no bridge to the
   // program, the engine drops every script in what is written into it, and nothing in it may
   // navigate once the first page has loaded.
