@@ -50,10 +50,12 @@ TEST_F(GuiMainWindow, ASingleHostRunGoesToTheProgressPageThenTheResultsAndBackTo
   ASSERT_TRUE(pageIs("progress.html"));
   EXPECT_EQ(state(), 3);
   EXPECT_TRUE(session.waitUntil([&] { return journalOf({"command FillTestsTable"}).size() == 1; }));
-  // Loaded, the page may not navigate away by itself.
+  // Loaded, the page may not navigate away by itself. The loopback run may end meanwhile and
+  // bring the results page, which is the program's own move, not the page's.
   session.eval(main.id, "location.href = 'blank.html'; 0");
   usleep(500 * 1000);
-  EXPECT_EQ(page(), "quorvane://app/progress.html");
+  const std::string shown = page();
+  EXPECT_TRUE(shown == "quorvane://app/progress.html" || shown == "quorvane://app/results.html") << shown;
 
   // Cancelled while its last (and only) worker runs, the run ends and its results replace the
   // progress page; a view-results click on the way gets there as well.
