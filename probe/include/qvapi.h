@@ -4,7 +4,14 @@
  * or thread (isThread 0: target is a window handle; otherwise a thread identifier). A start
  * function returns the probe's handle, 0 when it was not started; the cancel functions block
  * until the probe's thread has ended. Names are resolved with QvResolveDNS; the other probes take
- * a dotted IPv4 address. */
+ * a dotted IPv4 address or an IPv6 literal.
+ *
+ * IPv6: the IPv4 messages keep their numbers and meanings. An IPv6 address travels as its text
+ * (RFC 5952 compressed form) in the runtime's text table (qv/platform/text_table.h), in messages
+ * of their own numbers whose parameter is the text's key; the receiver reads the text and removes
+ * the key once. A name resolution reports IPv6 addresses only when the calling thread asked for
+ * them (qv/platform/probe_mode.h); a probe aimed at an IPv6 literal speaks ICMPv6 or TCP over
+ * IPv6 and posts the messages of its IPv4 kin, PM_TRACE_HOP6 standing in for PM_TRACE_HOP. */
 #ifndef QVAPI_H
 #define QVAPI_H
 
@@ -39,6 +46,7 @@ QVAPI_EXPORT int QvCancelPortsProbe(int handle);
 enum QvProbeMessage {
   PM_RESOLVE_DONE = 3024,    /* 1 success / 0 failure, error code */
   PM_RESOLVE_ADDRESS = 3025, /* IPv4 address in network byte order, 0 */
+  PM_RESOLVE_ADDRESS6 = 3026, /* text key of an IPv6 address, 0 */
   PM_PROGRESS = 3044,        /* PROGRESS_*, percentage 0 to 100 */
   PM_CANCEL = 3064,          /* to a probe's thread: stop */
   PM_PING_SENT = 3084,       /* request number from 1, 0 */
@@ -48,6 +56,7 @@ enum QvProbeMessage {
   PM_TRACE_HOP_START = 3094, /* time-to-live, 0 */
   PM_TRACE_HOP = 3098,       /* mean ms << 16 | time-to-live, responder address */
   PM_TRACE_DONE = 3099,      /* 1 finished / 0 failed, last time-to-live or error code */
+  PM_TRACE_HOP6 = 3100,      /* mean ms << 16 | hop limit, text key of the responder (0: none) */
   PM_PORT_CONNECTING = 3105, /* port, 0 */
   PM_PORT_RESULT = 3106,     /* port, PORT_OPEN / PORT_CLOSED / PORT_NO_ANSWER */
   PM_PORTS_DONE = 3107,      /* 1 finished / 0 failed, error code */

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <thread>
 
+#include "qv/platform/ipv6_text.h"
 #include "qv/platform/message_queue.h"
 #include "qv/platform/socket_errors.h"
 
@@ -51,15 +52,43 @@ int lookUpHostEntry(const std::string& host, HostEntry& entry) {
   return 0;
 }
 
-std::shared_ptr<HostLookup> HostLookup::start(const std::string& host, WindowHandle window, std::uint32_t messageId,
-                                              int& error) {
+int lookUpAddressList(const std::string& host, ResolveFamilies families, HostEntry& entry) {
+  addrinfo hints{};
+  hints.ai_family = families == ResolveFamilies::Ipv6 ? AF_INET6 : families == ResolveFamilies::Ipv4 ? AF_INET : AF_UNSPEC;
+  // One entry per address (not one per socket type); only families this host has configured.
+  hints.ai_socktype = SOCK_STREAM;
+  hints.ai_flags = AI_ADDRCONFIG;
+  addrinfo* list = nullptr;
+  const int status = getaddrinfo(host.c_str(), nullptr, &hints, &list);
+  if (status != 0) return socketErrorFromAddrInfo(status, errno);
+  for (const addrinfo* a = list; a != nullptr; a = a->ai_next) {
+    HostEntry::Found found;
+    if (a->ai_family == AF_INET && a->ai_addrlen >= sizeof(sockaddr_in)) {
+      found.ipv4 = reinterpret_cast<const sockaddr_in*>(a->ai_addr)->sin_addr.s_addr;
+    } else if (a->ai_family == AF_INET6 && a->ai_addrlen >= sizeof(sockaddr_in6)) {
+      found.ipv6 = compressedIpv6(reinterpret_cast<const sockaddr_in6*>(a->ai_addr)->sin6_addr);
+    } else {
+      continue;
+    }
+    bool seen = false;
+    for (const auto& earlier : entry.found) seen = seen || (earlier.ipv4 == found.ipv4 && earlier.ipv6 == found.ipv6);
+    if (!seen) entry.found.push_back(std::move(found));
+  }
+  if (list != nullptr && list->ai_canonname != nullptr) entry.officialName = list->ai_canonname;
+  freeaddrinfo(list);
+  return 0;
+}
+
+std::shared_ptr<HostLookup> HostLookup::start(const std::string& host, ResolveFamilies families, WindowHandle window,
+                                              std::uint32_t messageId, int& error) {
   static std::atomic<std::uint32_t> nextNumber{1};
   const std::uint32_t number = nextNumber.fetch_add(1);
   auto state = std::make_shared<State>();
   try {
-    std::thread([state, host, window, messageId, number] {
+    std::thread([state, host, families, window, messageId, number] {
       HostEntry entry;
-      const int lookupError = lookUpHostEntry(host, entry);
+      const int lookupError = families == ResolveFamilies::Ipv4 ? lookUpHostEntry(host, entry)
+                                                                : lookUpAddressList(host, families, entry);
       std::lock_guard lock(state->mutex);
       if (state->cancelled) return;
       state->entry = std::move(entry);

@@ -1,15 +1,20 @@
 #include "reply_target.h"
 
 #include "qv/platform/message_queue.h"
+#include "qv/platform/text_table.h"
 
 namespace qv::probe {
 
-void ReplyTarget::post(std::uint32_t id, WParam first, LParam second) const {
-  if (isThread) {
-    postThreadMessage(target, id, first, second);
-  } else {
-    postMessage(target, id, first, second);
-  }
+bool ReplyTarget::post(std::uint32_t id, WParam first, LParam second) const {
+  return isThread ? postThreadMessage(target, id, first, second) : postMessage(target, id, first, second);
+}
+
+bool ReplyTarget::postText(std::uint32_t id, const std::string& text, LParam second) const {
+  const std::uint16_t key = textTableAdd(text);
+  if (key == 0) return false;
+  if (post(id, key, second)) return true;
+  textTableRemove(key);
+  return false;
 }
 
 }  // namespace qv::probe

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "qv/platform/types.h"
 
@@ -12,7 +13,10 @@ struct ReplyTarget {
   bool isThread = false;
 
   // Always a post, never a send; a target that has gone away is ignored.
-  void post(std::uint32_t id, WParam first, LParam second) const;
+  bool post(std::uint32_t id, WParam first, LParam second) const;
+  // Posts the key of `text` in the runtime's text table as the first parameter (the receiver
+  // removes it); the key is taken back when the post fails. False when nothing was posted.
+  bool postText(std::uint32_t id, const std::string& text, LParam second) const;
 };
 
 }  // namespace qv::probe

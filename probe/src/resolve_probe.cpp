@@ -7,19 +7,20 @@
 #include "host_lookup.h"
 #include "probe_thread.h"
 #include "qv/platform/message_queue.h"
+#include "qv/platform/probe_mode.h"
 #include "qv/platform/window.h"
 #include "qvapi.h"
 
 namespace qv::probe {
 namespace {
 
-int runResolveWorker(const ResolveRequest& request) {
+int runResolveWorker(const ResolveRequest& request, ResolveFamilies families) {
   int result = kResolveFailed;
   int error = 0;
   const WindowHandle window = createWindow(defWindowProc);
   if (window == 0 || !isWindow(window)) {
     error = PERR_RESOURCE;
-  } else if (auto lookup = HostLookup::start(request.host, window, PM_HOST_FOUND, error)) {
+  } else if (auto lookup = HostLookup::start(request.host, families, window, PM_HOST_FOUND, error)) {
     Message message;
     // Messages are examined, never dispatched; anything else is dropped.
     while (getMessage(message)) {
@@ -32,6 +33,15 @@ int runResolveWorker(const ResolveRequest& request) {
       const int lookupError = static_cast<int>((static_cast<std::uint32_t>(message.lParam) >> 16) & 0xFFFFu);
       if (lookupError != 0) {
         error = lookupError;
+      } else if (families != ResolveFamilies::Ipv4) {
+        for (const auto& found : lookup->entry().found) {
+          if (found.ipv6.empty()) {
+            request.replyTo.post(PM_RESOLVE_ADDRESS, found.ipv4, 0);
+          } else {
+            request.replyTo.postText(PM_RESOLVE_ADDRESS6, found.ipv6, 0);
+          }
+        }
+        result = kResolveSucceeded;
       } else if (lookup->entry().addressLength != 4) {
         error = PERR_BAD_ADDRESS;
       } else {
@@ -54,8 +64,10 @@ int startResolveProbe(const char* host, ReplyTarget replyTo) {
   if (!request) return 0;
   std::strncpy(request->host, host, sizeof request->host - 1);
   request->replyTo = replyTo;
-  return startProbeThread([request = std::shared_ptr<ResolveRequest>(std::move(request))] {
-    return runResolveWorker(*request);
+  // The caller's choice, read on the caller's thread like its reply target.
+  const ResolveFamilies families = threadResolveFamilies();
+  return startProbeThread([request = std::shared_ptr<ResolveRequest>(std::move(request)), families] {
+    return runResolveWorker(*request, families);
   });
 }
 

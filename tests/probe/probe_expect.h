@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "qv/platform/text_table.h"
 #include "qv/platform/types.h"
 
 namespace qv::test {
@@ -49,6 +50,16 @@ inline std::vector<std::uint32_t> secondsOf(const std::vector<Message>& got, std
   for (const auto& m : got)
     if (m.id == id) values.push_back(static_cast<std::uint32_t>(m.lParam));
   return values;
+}
+
+// The IPv6 address text that a message's first parameter names in the text table, taken out
+// of the table as a receiver must; empty when the key names nothing.
+inline std::string takeAddressText(const Message& m) {
+  const auto key = static_cast<std::uint16_t>(m.wParam);
+  const auto text = textTableGet(key);
+  if (!text) return {};
+  textTableRemove(key);
+  return *text;
 }
 
 }  // namespace qv::test

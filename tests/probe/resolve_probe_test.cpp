@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <netdb.h>
+
+#include <algorithm>
 
 #include <chrono>
 #include <thread>
@@ -11,10 +14,13 @@
 #include "probe_expect.h"
 #include "probe_handle.h"
 #include "qv/platform/message_queue.h"
+#include "qv/platform/probe_mode.h"
+#include "qv/platform/text_table.h"
 #include "qv/platform/socket_errors.h"
 #include "qv/platform/thread.h"
 #include "qv/platform/window.h"
 #include "qvapi.h"
+#include "test_network.h"
 
 namespace {
 
@@ -136,6 +142,127 @@ TEST(ResolveProbe, TargetWindowGoneMeanwhileTheWorkerStillEnds) {
   const auto thread = qv::probe::readProbeHandle(handle);
   ASSERT_TRUE(qv::waitForThread(static_cast<qv::ThreadHandle>(thread.threadHandle)));
   EXPECT_EQ(qv::threadExitCode(static_cast<qv::ThreadHandle>(thread.threadHandle)), 1);
+}
+
+
+// Names with IPv4 and IPv6 addresses, looked up on a host whose link has the families given.
+struct Ipv6Names {
+  explicit Ipv6Names(const std::string& clientAddresses) {
+    client = network.addHost();
+    peer = network.addHost();
+    network.link(client, clientAddresses, peer, "10.9.1.2/24 fd09::2/64");
+    network.setHosts(client,
+                     "127.0.0.1 localhost\n"
+                     "10.9.1.7 dual.test\n"
+                     "fd09::0007 dual.test\n"
+                     "2001:db8:0:0:0:0:0:9 dual.test\n"
+                     "fd09::8 six.test\n");
+  }
+  qv::test::TestNetwork network;
+  std::string client, peer;
+};
+
+// The addresses a run of the probe posted, as text, in their order ("v4 10.9.1.7", "v6 fd09::7").
+std::vector<std::string> addressesOf(const std::vector<Message>& got) {
+  std::vector<std::string> texts;
+  for (const auto& m : got) {
+    if (m.id == PM_RESOLVE_ADDRESS) {
+      in_addr a{};
+      a.s_addr = static_cast<std::uint32_t>(m.wParam);
+      texts.push_back(std::string("v4 ") + inet_ntoa(a));
+    }
+    if (m.id == PM_RESOLVE_ADDRESS6) texts.push_back("v6 " + qv::test::takeAddressText(m));
+  }
+  return texts;
+}
+
+// What getaddrinfo itself answers here, in its order: the order the probe must keep.
+std::vector<std::string> systemOrder(const char* host, int family) {
+  addrinfo hints{};
+  hints.ai_family = family;
+  hints.ai_socktype = SOCK_STREAM;
+  hints.ai_flags = AI_ADDRCONFIG;
+  addrinfo* list = nullptr;
+  std::vector<std::string> texts;
+  if (getaddrinfo(host, nullptr, &hints, &list) != 0) return texts;
+  for (const addrinfo* a = list; a; a = a->ai_next) {
+    char text[INET6_ADDRSTRLEN] = {};
+    if (a->ai_family == AF_INET) {
+      inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(a->ai_addr)->sin_addr, text, sizeof text);
+      texts.push_back(std::string("v4 ") + text);
+    } else {
+      inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6*>(a->ai_addr)->sin6_addr, text, sizeof text);
+      texts.push_back(std::string("v6 ") + text);
+    }
+  }
+  freeaddrinfo(list);
+  return texts;
+}
+
+std::vector<Message> resolveWith(qv::ResolveFamilies families, const char* host) {
+  qv::setThreadResolveFamilies(families);
+  const int handle = QvResolveDNS(host, qv::currentThreadId(), 1);
+  qv::setThreadResolveFamilies(qv::ResolveFamilies::Ipv4);
+  EXPECT_NE(handle, 0);
+  return messagesUntil(PM_RESOLVE_DONE);
+}
+
+TEST(ResolveProbe, DualStackHostGivesBothFamiliesInGetaddrinfosOrder) {
+  if (!qv::test::isNetnsChild()) {
+    QV_SKIP_WITHOUT_NAMESPACES();
+    Ipv6Names names("10.9.1.1/24 fd09::1/64");
+    ASSERT_TRUE(names.network.ok()) << names.network.error();
+    qv::test::runCurrentTestIn(names.client);
+    return;
+  }
+  auto got = resolveWith(qv::ResolveFamilies::Any, "dual.test");
+  ASSERT_FALSE(got.empty());
+  EXPECT_EQ(got.back().id, PM_RESOLVE_DONE);
+  EXPECT_EQ(got.back().wParam, 1u);
+  const auto any = addressesOf(got);
+  EXPECT_EQ(any.size(), 3u);
+  EXPECT_EQ(any, systemOrder("dual.test", AF_UNSPEC));
+  // The compressed form, whatever the hosts file wrote.
+  EXPECT_NE(std::find(any.begin(), any.end(), "v6 fd09::7"), any.end());
+  EXPECT_NE(std::find(any.begin(), any.end(), "v6 2001:db8::9"), any.end());
+
+  EXPECT_EQ(addressesOf(resolveWith(qv::ResolveFamilies::Ipv6, "dual.test")), systemOrder("dual.test", AF_INET6));
+  EXPECT_EQ(addressesOf(resolveWith(qv::ResolveFamilies::Ipv6, "six.test")), std::vector<std::string>{"v6 fd09::8"});
+  // A thread that never asked gets the IPv4 messages only, exactly as before.
+  expectSequence(resolveWith(qv::ResolveFamilies::Ipv4, "dual.test"),
+                 {{PM_RESOLVE_ADDRESS, ip("10.9.1.7"), 0}, {PM_RESOLVE_DONE, 1, 0}}, 0);
+  const int handle = QvResolveDNS("six.test", qv::currentThreadId(), 1);
+  ASSERT_NE(handle, 0);
+  const auto v4only = messagesUntil(PM_RESOLVE_DONE);
+  ASSERT_EQ(v4only.size(), 1u);
+  EXPECT_EQ(v4only[0].wParam, 0u);
+  // An IPv6 literal resolves to itself, compressed.
+  EXPECT_EQ(addressesOf(resolveWith(qv::ResolveFamilies::Any, "FD09:0::0:8")), std::vector<std::string>{"v6 fd09::8"});
+  // Every key was taken out by the receiver: none is left behind.
+  for (const auto& m : got) {
+    if (m.id == PM_RESOLVE_ADDRESS6) {
+      EXPECT_FALSE(qv::textTableGet(static_cast<std::uint16_t>(m.wParam)).has_value());
+    }
+  }
+}
+
+TEST(ResolveProbe, Ipv6OnlyHostGetsOnlyIpv6Addresses) {
+  if (!qv::test::isNetnsChild()) {
+    QV_SKIP_WITHOUT_NAMESPACES();
+    Ipv6Names names("fd09::1/64");
+    ASSERT_TRUE(names.network.ok()) << names.network.error();
+    qv::test::runCurrentTestIn(names.client);
+    return;
+  }
+  const auto any = addressesOf(resolveWith(qv::ResolveFamilies::Any, "dual.test"));
+  EXPECT_EQ(any, systemOrder("dual.test", AF_UNSPEC));
+  ASSERT_EQ(any.size(), 2u);
+  for (const auto& a : any) EXPECT_EQ(a.substr(0, 3), "v6 ");
+  // An unknown name fails as it does over IPv4.
+  const auto got = resolveWith(qv::ResolveFamilies::Any, "nowhere.test");
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].wParam, 0u);
+  EXPECT_EQ(static_cast<std::uint32_t>(got[0].lParam), static_cast<std::uint32_t>(qv::wsa::HostNotFound));
 }
 
 }  // namespace

@@ -17,4 +17,13 @@ enum class ProbeMode { OneAtATime, Overlapped };
 void setThreadProbeMode(ProbeMode mode);
 ProbeMode threadProbeMode();
 
+// Which addresses a name resolution that the calling thread starts reports. Ipv4 is what a
+// caller that knows only the IPv4 messages gets, and what every new thread starts with: the
+// resolver's IPv4 entry, as ever. Any and Ipv6 ask getaddrinfo (in its order, which follows the
+// system's address selection rules) and report IPv6 addresses in messages of their own.
+enum class ResolveFamilies { Ipv4, Any, Ipv6 };
+
+void setThreadResolveFamilies(ResolveFamilies families);
+ResolveFamilies threadResolveFamilies();
+
 }  // namespace qv
