@@ -46,7 +46,7 @@ bool CBaseSocket::Open(int protocolNumber) {
   switch (protocolNumber) {
     case 0:
     case 6:
-      fd = socket(AF_INET, SOCK_STREAM | kFlags, protocolNumber);
+      fd = socket(family_, SOCK_STREAM | kFlags, protocolNumber);
       break;
     case 1:
       fd = socket(AF_INET, SOCK_RAW | kFlags, IPPROTO_ICMP);

@@ -2,6 +2,8 @@
 // handlers for the socket's events. Every handler runs on the probe's worker thread.
 #pragma once
 
+#include <sys/socket.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -35,6 +37,9 @@ class CBaseSocket {
   virtual void Reset();
 
   void SetProtocol(std::uint8_t protocol) { protocol_ = protocol; }
+  // AF_INET (the default) or AF_INET6: the family of the sockets Open makes.
+  void SetFamily(int family) { family_ = family; }
+  int Family() const { return family_; }
   // 0 or 6: TCP; 1: ICMP (a raw socket, or the datagram ICMP socket where raw ones are refused);
   // 17: UDP. Sockets are non-blocking: their results come as events.
   bool Open(int protocolNumber);
@@ -67,6 +72,7 @@ class CBaseSocket {
 
  private:
   bool icmpDatagram_ = false;
+  int family_ = AF_INET;
   int appliedTtl_ = -1;  // the time-to-live the socket has; setting it again costs no system call
 };
 

@@ -40,8 +40,7 @@ std::size_t connectBudget() {
 COverlappedPortProbe::COverlappedPortProbe(ReplyTarget replyTo, std::string host, int timeoutMs, const int* ports,
                                            unsigned portCount)
     : CBaseSocket(replyTo), timeoutMs_(timeoutMs), ports_(ports), requests_(portCount), host_(std::move(host)) {
-  address_.sin_family = AF_INET;
-  addressValid_ = inet_pton(AF_INET, host_.c_str(), &address_.sin_addr) == 1;
+  addressValid_ = parsePeerAddress(host_.c_str(), address_);
 }
 
 COverlappedPortProbe::~COverlappedPortProbe() { CloseAll(); }
@@ -90,7 +89,7 @@ void COverlappedPortProbe::ConnectWhatFits() {
       requests_.failedBeforeConnecting(PERR_RESOURCE);
       return;
     }
-    address_.sin_port = htons(static_cast<std::uint16_t>(ports_[*index]));
+    address_.setPort(static_cast<std::uint16_t>(ports_[*index]));
     switch (connect->Start(address_, static_cast<std::uint32_t>(timeoutMs_))) {
       case PortConnect::Started::SocketRefused: {
         const int why = connect->refusedErrno();

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "base_socket.h"
+#include "peer_address.h"
 #include "port_connect.h"
 #include "port_requests.h"
 #include "socket_probe_worker.h"
@@ -35,7 +36,7 @@ class COverlappedPortProbe : public CBaseSocket {
   const int* ports_;
   PortRequests requests_;
   std::string host_;
-  sockaddr_in address_{};
+  PeerAddress address_;
   bool addressValid_ = false;
   std::map<unsigned, std::unique_ptr<PortConnect>> connects_;  // by port index
   std::size_t connectsAtOnce_ = PortRequests::kWindow;

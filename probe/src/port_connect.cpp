@@ -15,8 +15,9 @@ namespace qv::probe {
 PortConnect::PortConnect(ReplyTarget replyTo, unsigned index, Ended ended)
     : CBaseSocket(replyTo), index_(index), ended_(std::move(ended)) {}
 
-PortConnect::Started PortConnect::Start(const sockaddr_in& address, std::uint32_t timeoutMs) {
+PortConnect::Started PortConnect::Start(const PeerAddress& address, std::uint32_t timeoutMs) {
   SetProtocol(0);
+  SetFamily(address.family);
   errno = 0;
   if (!Open(6)) {
     refusedErrno_ = errno;

@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "base_socket.h"
+#include "peer_address.h"
 #include "port_requests.h"
 
 namespace qv::probe {
@@ -22,7 +23,7 @@ class PortConnect : public CBaseSocket {
   // Opens the socket, selects its connect event and starts the connect. Finished: the outcome
   // came at once (outcome(); `ended` is not called). SocketRefused: no socket or no selection;
   // ConnectFailed: the connect call failed. Both leave the reason in LastError().
-  Started Start(const sockaddr_in& address, std::uint32_t timeoutMs);
+  Started Start(const PeerAddress& address, std::uint32_t timeoutMs);
   // The errno of a refused socket, to tell a full descriptor table from other refusals.
   int refusedErrno() const { return refusedErrno_; }
 

@@ -47,6 +47,7 @@ RunResult CPortProbe::Run() {
     }
     if (socket_ >= 0 && !Close()) return RunResult::Failed;
     SetProtocol(0);
+    SetFamily(familyOfHost(host_.c_str()));
     if (!Open(6)) return RunResult::Failed;
     if (!SelectToSink(SM_SOCKET_CONNECT, kSelectConnect)) return RunResult::Failed;
     ++index_;
@@ -57,13 +58,12 @@ RunResult CPortProbe::Run() {
 
 bool CPortProbe::Connect(const char* host, int port) {
   if (!IsOpen()) return false;
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(static_cast<std::uint16_t>(port));
-  if (host == nullptr || inet_pton(AF_INET, host, &address.sin_addr) != 1) {
+  PeerAddress address;
+  if (!parsePeerAddress(host, address) || address.family != Family()) {
     lastError_ = PERR_BAD_ADDRESS;
     return false;
   }
+  address.setPort(static_cast<std::uint16_t>(port));
   replyTo_.post(PM_PORT_CONNECTING, static_cast<WParam>(port), 0);
   const ConnectStart start = startConnect(socket_, address);
   if (start.kind == ConnectStart::Kind::Failed) {

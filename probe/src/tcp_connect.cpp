@@ -29,8 +29,8 @@ bool isConnectOutcome(int error) {
 
 }  // namespace
 
-ConnectStart startConnect(int socket, const sockaddr_in& address) {
-  const int status = ::connect(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+ConnectStart startConnect(int socket, const PeerAddress& address) {
+  const int status = ::connect(socket, address.get(), address.length);
   const int error = status == 0 ? 0 : errno;
   if (status != 0 && error == EINPROGRESS) return {ConnectStart::Kind::InProgress, 0};
   if (!isConnectOutcome(error)) return {ConnectStart::Kind::Failed, socketErrorFromErrno(error)};

@@ -3,7 +3,7 @@
 // marks unreachable), or failed as a call.
 #pragma once
 
-#include <netinet/in.h>
+#include "peer_address.h"
 
 namespace qv::probe {
 
@@ -13,6 +13,6 @@ struct ConnectStart {
   int error;  // Finished: the outcome's code (0 connected); Failed: the call's; both Windows Sockets numbers
 };
 
-ConnectStart startConnect(int socket, const sockaddr_in& address);
+ConnectStart startConnect(int socket, const PeerAddress& address);
 
 }  // namespace qv::probe

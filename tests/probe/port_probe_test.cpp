@@ -15,6 +15,7 @@
 #include "netns_listener.h"
 #include "probe_expect.h"
 #include "qv/platform/message_queue.h"
+#include "qv/platform/probe_mode.h"
 #include "qv/platform/socket_errors.h"
 #include "qvapi.h"
 #include "run_command.h"
@@ -25,24 +26,31 @@ namespace {
 using namespace qv::test;
 
 constexpr const char* kServer = "10.75.0.2";
+constexpr const char* kServer6 = "fd75::2";
 
-// client — server; the server listens on 80, refuses 554, drops everything sent to 1755 and
-// answers host unreachable for 7070.
+// client — server, dual-stack; over both families the server listens on 80, refuses 554, drops
+// everything sent to 1755 and answers host (address) unreachable for 7070.
 struct PortServer {
   PortServer() {
     client = network.addHost();
     server = network.addHost();
-    network.link(client, "10.75.0.1/24", server, "10.75.0.2/24");
+    network.link(client, "10.75.0.1/24 fd75::1/64", server, "10.75.0.2/24 fd75::2/64");
     network.filter(server, "input", "tcp dport 1755 drop");
     network.filter(server, "input", "tcp dport 7070 reject with icmp type host-unreachable");
+    network.filter(server, "input", "tcp dport 7070 reject with icmpv6 type addr-unreachable");
     if (network.ok()) listener = std::make_unique<NetnsListener>(server, kServer, 80);
+    if (network.ok()) listener6 = std::make_unique<NetnsListener>(server, kServer6, 80);
   }
-  bool ok() const { return network.ok() && listener && listener->ok(); }
-  std::string error() const { return network.ok() ? (listener ? listener->error() : "") : network.error(); }
+  bool ok() const { return network.ok() && listener && listener->ok() && listener6 && listener6->ok(); }
+  std::string error() const {
+    if (!network.ok()) return network.error();
+    if (!listener || !listener->ok()) return listener ? listener->error() : "";
+    return listener6 ? listener6->error() : "";
+  }
 
   TestNetwork network;
   std::string client, server;
-  std::unique_ptr<NetnsListener> listener;
+  std::unique_ptr<NetnsListener> listener, listener6;
 };
 
 #define QV_RUN_AT_PORT_SERVER()                   \
@@ -194,11 +202,46 @@ TEST(PortProbe, HostThatTheLocalRoutingTableMarksUnreachable) {
                                                 {PM_PORTS_DONE, 0, qv::wsa::HostUnreachable}});
 }
 
+// Over IPv6 the probe posts what it posts over IPv4, one at a time and overlapped alike.
+TEST(PortProbe, OverIpv6OpenRefusingSilentAndUnreachablePortsBothWays) {
+  QV_RUN_AT_PORT_SERVER();
+  const int ports[] = {80, 554, 1755};
+  const int unreachable[] = {80, 7070};
+  for (const auto mode : {qv::ProbeMode::OneAtATime, qv::ProbeMode::Overlapped}) {
+    SCOPED_TRACE(mode == qv::ProbeMode::Overlapped ? "overlapped" : "one at a time");
+    qv::setThreadProbeMode(mode);
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_NE(QvDoPortsProbe(kServer6, 700, ports, 3, qv::currentThreadId(), 1), 0);
+    expectSequence(messagesUntil(PM_PORTS_DONE), {{PM_PORT_CONNECTING, 80, 0},
+                                                  {PM_PORT_RESULT, 80, PORT_OPEN},
+                                                  {PM_PROGRESS, PROGRESS_PORTS, 33},
+                                                  {PM_PORT_CONNECTING, 554, 0},
+                                                  {PM_PORT_RESULT, 554, PORT_CLOSED},
+                                                  {PM_PROGRESS, PROGRESS_PORTS, 66},
+                                                  {PM_PORT_CONNECTING, 1755, 0},
+                                                  {PM_PORT_RESULT, 1755, PORT_NO_ANSWER},
+                                                  {PM_PROGRESS, PROGRESS_PORTS, 100},
+                                                  {PM_PORTS_DONE, 1, 0}});
+    EXPECT_GE(millisSince(start), 700.0);
+    // The uncompressed spelling of the same address is the same host.
+    ASSERT_NE(QvDoPortsProbe("FD75:0:0:0:0:0:0:0002", 2000, unreachable, 2, qv::currentThreadId(), 1), 0);
+    expectSequence(messagesUntil(PM_PORTS_DONE), {{PM_PORT_CONNECTING, 80, 0},
+                                                  {PM_PORT_RESULT, 80, PORT_OPEN},
+                                                  {PM_PROGRESS, PROGRESS_PORTS, 50},
+                                                  {PM_PORT_CONNECTING, 7070, 0},
+                                                  {PM_PORTS_DONE, 0, qv::wsa::HostUnreachable}});
+  }
+  qv::setThreadProbeMode(qv::ProbeMode::OneAtATime);
+}
+
 TEST(PortProbe, AddressThatIsNotDottedFailsBeforeAnyConnect) {
   QV_RUN_IN_NETNS(NetnsOptions{});
   const int ports[] = {80};
-  ASSERT_NE(QvDoPortsProbe("localhost", 1000, ports, 1, qv::currentThreadId(), 1), 0);
-  expectSequence(messagesUntil(PM_PORTS_DONE), {{PM_PORTS_DONE, 0, PERR_BAD_ADDRESS}});
+  for (const char* host : {"localhost", "fd75::2%lo", "[fd75::2]", "fd75:::2"}) {
+    SCOPED_TRACE(host);
+    ASSERT_NE(QvDoPortsProbe(host, 1000, ports, 1, qv::currentThreadId(), 1), 0);
+    expectSequence(messagesUntil(PM_PORTS_DONE), {{PM_PORTS_DONE, 0, PERR_BAD_ADDRESS}});
+  }
 }
 
 }  // namespace
