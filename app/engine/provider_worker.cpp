@@ -17,6 +17,7 @@
 #include "engine/run_records.h"
 #include "qv/platform/message_queue.h"
 #include "qv/platform/probe_mode.h"
+#include "qv/platform/text_table.h"
 #include "qvapi.h"
 
 namespace qv::engine {
@@ -97,6 +98,10 @@ class TestWorker {
     int addressCount = 0;
     Message done;
     if (!waitFor(PM_RESOLVE_DONE, done, STAGE_LATENCY, job_.pingStatus, QvCancelResolve, [&](const Message& m) {
+          if (m.id == PM_RESOLVE_ADDRESS6) {
+            further6(static_cast<std::uint16_t>(m.wParam), addressCount);
+            return;
+          }
           if (m.id != PM_RESOLVE_ADDRESS) return;
           const auto address = static_cast<std::uint32_t>(m.wParam);
           if (addressCount == 0) {
@@ -126,6 +131,25 @@ class TestWorker {
       return job_.needsResolve ? Next::Resolve : Next::Echo;
     }
     return exitWith(reply == kAnswerSkip ? kWorkerSkipped : kWorkerUnresolved);
+  }
+
+  // An IPv6 address of the host: the one to test when it comes first, otherwise a further
+  // address whose text key goes on to the front end's thread.
+  void further6(std::uint16_t key, int& addressCount) {
+    if (addressCount == 0) {
+      const auto text = textTableTake(key);
+      if (!text) return;  // nothing to aim at; the next address is taken instead
+      job_.ipText = *text;
+      job_.needsResolve = false;
+    } else {
+      run_.furtherAddressesInFlight.fetch_add(1);
+      if (!postMessage(run_.notifyWindow(), WM_TEST_EXTRA_ADDRESS6,
+                       (static_cast<std::uint32_t>(addressCount) << 16) | guidBits(), key)) {
+        run_.furtherAddressesInFlight.fetch_sub(1);
+        textTableRemove(key);
+      }
+    }
+    ++addressCount;
   }
 
   Next echoStage() {
@@ -164,6 +188,12 @@ class TestWorker {
     Message done;
     if (!waitFor(PM_TRACE_DONE, done, STAGE_BANDWIDTH, job_.traceStatus, QvCancelTracert, [&](const Message& m) {
           if (m.id == PM_TRACE_HOP_START) job_.beginHop(static_cast<std::int32_t>(m.wParam));
+          if (m.id == PM_TRACE_HOP6) {
+            const auto first = static_cast<std::uint32_t>(m.wParam);
+            const auto key = static_cast<std::uint16_t>(m.lParam);
+            job_.setHop(static_cast<std::int32_t>(first & 0xFFFF), static_cast<std::int32_t>(first >> 16),
+                        key == 0 ? std::string() : textTableTake(key).value_or(std::string()));
+          }
           if (m.id == PM_TRACE_HOP) {
             const auto first = static_cast<std::uint32_t>(m.wParam);
             const auto responder = static_cast<std::uint32_t>(m.lParam);
@@ -309,6 +339,7 @@ int runTestWorker(WorkerEntry* entry) {
   }
   // The probe library takes the mode from the thread that starts a probe: this one.
   setThreadProbeMode(run.overlappedProbes ? ProbeMode::Overlapped : ProbeMode::OneAtATime);
+  setThreadResolveFamilies(run.addressFamilies);
   return TestWorker(run, *job).run();
 }
 

@@ -7,10 +7,12 @@
 #include <cstdio>
 #include <deque>
 
+#include "common/address_family_setting.h"
 #include "common/probe_mode_setting.h"
 #include "engine/test_messages.h"
 #include "engine/provider_worker.h"
 #include "qv/platform/message_queue.h"
+#include "qv/platform/text_table.h"
 #include "qv/platform/window.h"
 
 namespace qv::engine {
@@ -228,8 +230,14 @@ void TestCoordinator::freeEndedRetired() {
 }
 
 LResult TestCoordinator::relay(Run& run, std::uint32_t id, WParam first, LParam second) {
-  if (id == WM_TEST_EXTRA_ADDRESS) {
-    if (run.current) onExtraAddress(first, second);
+  if (id == WM_TEST_EXTRA_ADDRESS || id == WM_TEST_EXTRA_ADDRESS6) {
+    std::string text;
+    if (id == WM_TEST_EXTRA_ADDRESS6) {
+      text = textTableTake(static_cast<std::uint16_t>(second)).value_or(std::string());
+    } else {
+      text = dottedAddress(static_cast<std::uint32_t>(second));
+    }
+    if (run.current && !text.empty()) onExtraAddress(first, text);
     // Taken in (or dropped with its run): wake the coordinator thread, which may wait for it.
     run.results->furtherAddressesInFlight.fetch_sub(1);
     if (run.coordinator.id != 0) postThreadMessage(run.coordinator.id, WM_TEST_QUEUE_WORKER, 0, 0);
@@ -283,6 +291,7 @@ bool TestCoordinator::beginRun(catalogue::ProviderCatalogue& catalogue, const Pr
       });
   fresh.results = std::make_unique<TestRun>(fresh.relay, notifyWindow_);
   fresh.results->overlappedProbes = overlapOverride_.value_or(overlappedProbesSetting());
+  fresh.results->addressFamilies = familiesOverride_.value_or(addressFamilySetting());
   current_ = std::move(run);
   bool made = fresh.relay != 0;
   std::vector<WorkerEntry> initial;
@@ -313,10 +322,9 @@ bool TestCoordinator::beginRun(catalogue::ProviderCatalogue& catalogue, const Pr
   return made && fresh.coordinator.handle != 0;
 }
 
-void TestCoordinator::onExtraAddress(WParam first, LParam second) {
+void TestCoordinator::onExtraAddress(WParam first, const std::string& address) {
   const auto n = static_cast<std::int32_t>((static_cast<std::uint32_t>(first) >> 16) & 0xFFFF);
   const auto parentGuid = static_cast<std::int32_t>(static_cast<std::uint32_t>(first) & 0xFFFF);
-  const auto address = static_cast<std::uint32_t>(second);
   std::lock_guard lock(workerLock_);  // the coordinator thread waits meanwhile
   if (!current_ || !catalogue_) return;
   Run& run = *current_;
@@ -333,7 +341,7 @@ void TestCoordinator::onExtraAddress(WParam first, LParam second) {
   char name[512];
   std::snprintf(name, sizeof name, "%s [IP %d]", parent->displayName.c_str(), n + 1);
   job->displayName = name;
-  job->ipText = dottedAddress(address);
+  job->ipText = address;
   job->needsResolve = false;
   const std::string displayName = job->displayName;
 
@@ -350,7 +358,9 @@ void TestCoordinator::onExtraAddress(WParam first, LParam second) {
   const std::int32_t newGuid = derived.guid;
   derived = copy;
   derived.guid = newGuid;
-  derived.address = address;
+  // The catalogue holds IPv4 addresses as numbers; an IPv6 one lives in the job's text only.
+  in_addr v4{};
+  derived.address = inet_pton(AF_INET, address.c_str(), &v4) == 1 ? v4.s_addr : 0;
   derived.derived = true;
   results->insert(newGuid, std::move(job));
 

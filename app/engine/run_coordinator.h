@@ -14,6 +14,7 @@
 #include "catalogue/provider_catalogue.h"
 #include "engine/run_records.h"
 #include "engine/worker_entry.h"
+#include "qv/platform/probe_mode.h"
 #include "qv/platform/thread.h"
 
 namespace qv::engine {
@@ -48,11 +49,13 @@ class TestCoordinator {
   // Runs begun from now on probe overlapped, or not, whatever the setting says (which each run
   // reads when it begins otherwise).
   void overrideOverlappedProbes(bool overlapped) { overlapOverride_ = overlapped; }
+  // The families the runs resolve to, in place of the addressFamily setting.
+  void overrideAddressFamilies(ResolveFamilies families) { familiesOverride_ = families; }
 
-  // A further address of a tested host (WM_TEST_EXTRA_ADDRESS): a row, a record and a worker.
+  // A further address of a tested host (WM_TEST_EXTRA_ADDRESS, WM_TEST_EXTRA_ADDRESS6): a row, a record and a worker.
   // The coordinator takes these messages itself; they no longer reach the notify window. After
   // a cancel-all, or once the run has ended, the worker is ended before it starts.
-  void onExtraAddress(WParam first, LParam second);
+  void onExtraAddress(WParam first, const std::string& address);
   void cancelTest(std::int32_t guid);
   void cancelAll();
 
@@ -86,6 +89,7 @@ class TestCoordinator {
   catalogue::Provider singleHost_;
   bool singleHostMode_ = false;
   std::optional<bool> overlapOverride_;
+  std::optional<ResolveFamilies> familiesOverride_;
 
   mutable std::recursive_mutex workerLock_;  // guards the worker entries; the coordinator thread takes it too
   std::unique_ptr<Run> current_;

@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "engine/job_record.h"
+#include "qv/platform/probe_mode.h"
 #include "qv/platform/types.h"
 
 namespace qv::engine {
@@ -43,6 +44,8 @@ class TestRun {
   // Whether the workers' route traces and port probes keep several requests in flight; set
   // before the first worker starts.
   bool overlappedProbes = false;
+  // Which families the workers' name resolutions report; set before the first worker starts.
+  ResolveFamilies addressFamilies = ResolveFamilies::Any;
 
   // Further addresses that a worker has posted and the front end's thread has not yet taken
   // in; the run cannot end before each of them has a worker or has been dropped.

@@ -32,5 +32,8 @@ inline constexpr std::uint32_t WM_TEST_EXTRA_ADDRESS = WM_USER + 712;
 inline constexpr std::uint32_t WM_TEST_QUEUE_WORKER = WM_USER + 712;
 // Sent; first parameter: error code. The result is the error dialog's answer.
 inline constexpr std::uint32_t WM_TEST_ASK_ERROR = WM_USER + 713;
+// A further IPv6 address: first parameter as WM_TEST_EXTRA_ADDRESS's; second: the key of the
+// address's text in the runtime's text table, which the receiver removes.
+inline constexpr std::uint32_t WM_TEST_EXTRA_ADDRESS6 = WM_USER + 714;
 
 }  // namespace qv::engine

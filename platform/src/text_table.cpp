@@ -77,4 +77,10 @@ bool textTableRemove(std::uint16_t key) {
   return true;
 }
 
+std::optional<std::string> textTableTake(std::uint16_t key) {
+  auto text = textTableGet(key);
+  if (text) textTableRemove(key);
+  return text;
+}
+
 }  // namespace qv

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "catalogue/provider_catalogue.h"
+#include "common/ipv4_text.h"
 #include "emulated_link.h"
 #include "engine/results_rows.h"
 #include "engine/run_coordinator.h"
@@ -47,7 +48,7 @@ class Harness {
     window_ = createWindow([this](WindowHandle, std::uint32_t id, WParam w, LParam l) -> LResult {
       if (lag) lag(id);
       notes.push_back({window_, id, w, l});
-      if (id == WM_TEST_EXTRA_ADDRESS) coordinator->onExtraAddress(w, l);
+      if (id == WM_TEST_EXTRA_ADDRESS) coordinator->onExtraAddress(w, dottedAddress(static_cast<std::uint32_t>(l)));
       if (id == WM_TEST_ALL_DONE) allDone = true;
       if (id == WM_TEST_ASK_ERROR) {
         asked.push_back(static_cast<int>(w));

@@ -18,5 +18,7 @@ inline constexpr std::size_t kTextTableMaxLength = 255;
 std::uint16_t textTableAdd(std::string_view text);
 std::optional<std::string> textTableGet(std::uint16_t key);
 bool textTableRemove(std::uint16_t key);
+// The text of a key handed over with a message, and the key removed: what a receiver does.
+std::optional<std::string> textTableTake(std::uint16_t key);
 
 }  // namespace qv
