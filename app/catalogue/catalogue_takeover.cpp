@@ -64,8 +64,9 @@ int takeOverCatalogue(ProviderCatalogue& catalogue, const std::uint8_t* data, st
   std::vector<CatalogueEntry> predefined;
   CatalogueEntry entry;
   for (bool more = file.readFirst(entry); more; more = file.readNext(entry)) {
-    // A download whose names or hosts are not plain text is not a catalogue we take.
-    if (providerTextError(entry.name, entry.host)) return 0;
+    // A download whose names or hosts are not plain text, or that holds a malformed IPv6
+    // literal, is not a catalogue we take.
+    if (providerTextError(entry.name, entry.host) || malformedIpv6Host(entry.host)) return 0;
     if (!entry.editable) predefined.push_back(entry);
   }
   if (predefined.empty()) return 0;

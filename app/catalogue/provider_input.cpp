@@ -7,6 +7,7 @@
 #include <regex>
 
 #include "common/utf8_text.h"
+#include "qv/platform/ipv6_text.h"
 
 namespace qv::catalogue {
 
@@ -25,6 +26,11 @@ bool isHostCharacter(char c) {
 }
 
 }  // namespace
+
+bool malformedIpv6Host(std::string_view host) {
+  const std::string_view trimmed = trimBlanks(host);
+  return trimmed.find(':') != std::string_view::npos && !parseIpv6Literal(trimmed);
+}
 
 bool isPlainText(std::string_view text) {
   return forEachCodePoint(text, [](char32_t c) {
@@ -70,6 +76,12 @@ ProviderInput checkProviderInput(std::string_view name, std::string_view dnsOrAd
       return input;
     }
     input.address = address.s_addr;
+    return input;
+  }
+  if (trimmed.find(':') != std::string_view::npos) {
+    // Kept in the one form the program shows everywhere.
+    input.host = compressedIpv6(trimmed);
+    if (input.host.empty()) input.error = kEnterValidHost;
     return input;
   }
   if (trimmed.empty() || !std::all_of(trimmed.begin(), trimmed.end(), isHostCharacter)) {

@@ -11,7 +11,7 @@ namespace qv::catalogue {
 struct ProviderInput {
   std::string error;          // the message to show; empty when the input is good
   std::string name;           // trimmed of blanks
-  std::string host;           // the DNS name, or empty when an address was given
+  std::string host;           // the DNS name or IPv6 literal (compressed), or empty for a dotted address
   std::uint32_t address = 0;  // the dotted address, network byte order, or 0
 };
 
@@ -21,6 +21,10 @@ std::string_view trimBlanks(std::string_view text);
 // Checks a name and a host as typed, text rules first (providerTextError), then the rules of
 // each field.
 ProviderInput checkProviderInput(std::string_view name, std::string_view dnsOrAddress);
+
+// A host with a colon names an IPv6 address, which no DNS name holds: true when such a host is
+// not a valid IPv6 literal. The downloaded catalogue is held to this as typed hosts are.
+bool malformedIpv6Host(std::string_view host);
 
 // Whether text can be a provider's name or host: valid UTF-8 without control characters (C0,
 // DEL, C1) and without non-characters (U+FFFE, U+FFFF and the like).

@@ -40,6 +40,18 @@ TEST(ProviderInput, NamesAndHostsAsTyped) {
       {"x", "", kEnterValidHost, "x", "", nullptr},
       {"x", "stream-eu.example.org", "", "x", "stream-eu.example.org", nullptr},
       {"x", "media.example.org/live?id=1&q=2", "", "x", "media.example.org/live?id=1&q=2", nullptr},
+      // IPv6 literals are kept compressed; a host with a colon that is none is refused.
+      {"x", "2001:DB8:0:0:0:0:0:1", "", "x", "2001:db8::1", nullptr},
+      {"x", "  fd75::2 ", "", "x", "fd75::2", nullptr},
+      {"x", "::ffff:10.1.2.3", "", "x", "::ffff:10.1.2.3", nullptr},
+      {"x", "fd75:::2", kEnterValidHost, "x", "", nullptr},
+      {"x", "fd75::2::3", kEnterValidHost, "x", "", nullptr},
+      {"x", "fd75::12345", kEnterValidHost, "x", "", nullptr},
+      {"x", "fe80::1%eth0", kEnterValidHost, "x", "", nullptr},
+      {"x", "[fd75::2]", kEnterValidHost, "x", "", nullptr},
+      {"x", "fd75::g", kEnterValidHost, "x", "", nullptr},
+      {"x", "stream.example.org:1935", kEnterValidHost, "x", "", nullptr},
+      {"x", "1:2:3:4:5:6:7:8:9", kEnterValidHost, "x", "", nullptr},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.name) + " / " + c.host);
@@ -127,11 +139,30 @@ TEST(ProviderInput, ASaveNeverWritesAFileThatWouldNotLoad) {
   }
 }
 
+TEST(ProviderInput, ADownloadAndTheFileKeepIpv6LiteralHosts) {
+  const std::string provider =
+      " flash=\"1\" qt=\"0\" real=\"0\" winmedia=\"0\" chk_flash=\"1\" chk_qt=\"0\" chk_real=\"0\" "
+      "chk_winmedia=\"0\" chk_self=\"0\" editable=\"0\"/>";
+  const std::string download = "<root bandwidth=\"1\"><provider name=\"six\" ip=\"2001:db8::5\"" + provider +
+                               "<provider name=\"four\" ip=\"10.1.2.3\"" + provider + "</root>";
+  ProviderCatalogue catalogue;
+  ASSERT_EQ(takeOverCatalogue(catalogue, reinterpret_cast<const std::uint8_t*>(download.data()), download.size()), 2);
+  EXPECT_EQ(catalogue.providers().front()->host, "2001:db8::5");
+  qv::test::TempFolder folder;
+  ASSERT_TRUE(saveCatalogue(catalogue, folder.path() / "data.xml"));
+  ProviderCatalogue loaded;
+  ASSERT_TRUE(loadCatalogue(loaded, folder.path() / "data.xml"));
+  ASSERT_EQ(loaded.size(), 2u);
+  EXPECT_EQ(loaded.providers().front()->host, "2001:db8::5");
+  EXPECT_EQ(loaded.providers().back()->host, "10.1.2.3");
+}
+
 TEST(ProviderInput, ADownloadWithTextThatIsNotPlainIsNotTakenOver) {
   const std::string provider = qv::test::providerFlagsXml({"", "", 1, 1, false}) + "/>";
   // Well-formed XML, each of them, with a character that XML allows but a name may not hold.
   for (const char* attributes : {"name=\"new&#10;line\" ip=\"h.example.net\"", "name=\"n\" ip=\"h&#9;.example.net\"",
-                                 "name=\"c1&#x85;\" ip=\"h.example.net\"", "name=\"nc&#xFDD0;\" ip=\"h.example.net\""}) {
+                                 "name=\"c1&#x85;\" ip=\"h.example.net\"", "name=\"nc&#xFDD0;\" ip=\"h.example.net\"",
+                                 "name=\"v6\" ip=\"fd75:::2\"", "name=\"v6\" ip=\"fe80::1%eth0\""}) {
     SCOPED_TRACE(attributes);
     const std::string download = "<root bandwidth=\"1\"><provider name=\"fine\" ip=\"f.example.net\"" + provider +
                                  "<provider " + attributes + provider + "</root>";
