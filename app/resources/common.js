@@ -74,6 +74,33 @@ function IsDottedAddress(text) {
   return m !== null && m.slice(1).every(function (g) { return parseInt(g, 10) <= 255; });
 }
 
+// An IPv6 literal: hexadecimal groups of one to four digits, "::" at most once, and a dotted
+// IPv4 address as the last part only; no zone, no brackets.
+function IsIpv6Literal(text) {
+  if (text.length > 45 || !/^[0-9A-Fa-f:.]+$/.test(text)) return false;
+  var halves = text.split('::');
+  if (halves.length > 2) return false;
+  var split = function (s) { return s === '' ? [] : s.split(':'); };
+  var groups = split(halves[0]).concat(halves.length === 2 ? split(halves[1]) : []);
+  var count = 0;
+  for (var i = 0; i < groups.length; i++) {
+    var g = groups[i];
+    if (g.indexOf('.') >= 0) {
+      var last = i === groups.length - 1 && text.slice(-g.length) === g;
+      if (!last || !IsDottedAddress(g) || /(^|\.)0[0-9]/.test(g)) return false;
+      count += 2;
+    } else {
+      if (!/^[0-9A-Fa-f]{1,4}$/.test(g)) return false;
+      count += 1;
+    }
+  }
+  return halves.length === 2 ? count <= 7 : count === 8;
+}
+
+// A host: an IPv6 literal when it holds a colon (no DNS name does), otherwise a host name of
+// letters, digits, the hyphen and _ . ? & = /.
+function IsHostEntry(text) { return text.indexOf(':') >= 0 ? IsIpv6Literal(text) : IsHostText(text); }
+
 // A host name: letters, digits, the hyphen and _ . : ? & = /.
 function IsHostText(text) { return /^[A-Za-z0-9_.:?&=\/-]+$/.test(text); }
 
@@ -100,7 +127,7 @@ function CheckFormValid(name, dns, blist, bwidth, chqt, chqt2, chrm, chrm2, chwm
       if (!IsDottedAddress(trimmed)) { window.external.CustomMsgBox(MSG_ENTER_HOST, 16); return ''; }
       addressField = trimmed;
     } else {
-      if (trimmed === '' || !IsHostText(trimmed)) { window.external.CustomMsgBox(MSG_ENTER_HOST, 16); return ''; }
+      if (trimmed === '' || !IsHostEntry(trimmed)) { window.external.CustomMsgBox(MSG_ENTER_HOST, 16); return ''; }
       dnsField = trimmed;
     }
   }

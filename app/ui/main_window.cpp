@@ -6,12 +6,14 @@
 #include "catalogue/catalogue_file.h"
 #include "catalogue/catalogue_takeover.h"
 #include "catalogue/catalogue_updater.h"
+#include "catalogue/provider_input.h"
 #include "catalogue/update_messages.h"
 #include "common/settings_store.h"
 #include "dialog_resources.h"
 #include "engine/test_messages.h"
 #include "frame_images.h"
 #include "message_box_style.h"
+#include "qv/platform/ipv6_text.h"
 #include "qvapi.h"
 #include "test_hooks.h"
 
@@ -210,6 +212,14 @@ void MainWindow::StartTestExclusive(const std::vector<std::string>& a) {
   auto text = [&a](std::size_t i) { return i < a.size() ? a[i] : std::string(); };
   singleHost_.name = text(0);
   singleHost_.host = text(1);
+  if (singleHost_.host.find(':') != std::string::npos) {
+    // The page has checked it; a page cannot be trusted to, and the host is kept compressed.
+    singleHost_.host = compressedIpv6(catalogue::trimBlanks(singleHost_.host));
+    if (singleHost_.host.empty()) {
+      showMessageDialog(window(), catalogue::kEnterValidHost, MB_ICONSTOP);
+      return;
+    }
+  }
   // A text the parser rejects gives its "none" value, as the platform's conversion does.
   singleHost_.address = text(2).empty() ? 0 : inet_addr(text(2).c_str());
   singleHost_.formats = static_cast<std::uint32_t>(integerArgument(a, 3));
