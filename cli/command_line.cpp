@@ -13,6 +13,11 @@ ParsedArguments parseArguments(const std::vector<std::string>& args, const Argum
     // A negative number is a value the command judges ("'-1' is not a port number"), not an option.
     const bool negativeNumber = arg.size() >= 2 && arg[0] == '-' &&
                                 arg.find_first_not_of("0123456789", 1) == std::string::npos;
+    // A flag the command takes is a flag, even one that looks like a negative number (-4, -6).
+    if (!optionsEnded && accepted.flags.count(arg) != 0) {
+      parsed.flags.insert(arg);
+      continue;
+    }
     if (optionsEnded || arg.size() < 2 || arg[0] != '-' || negativeNumber) {
       parsed.positional.push_back(arg);
       continue;

@@ -4,6 +4,7 @@
 
 #include "command_line.h"
 #include "commands.h"
+#include "family_option.h"
 #include "overlap_option.h"
 #include "probe_listener.h"
 #include "probe_messages.h"
@@ -15,22 +16,26 @@ namespace qv::cli {
 namespace {
 
 constexpr const char* kUsage =
-    "Usage: quorvane-cli pathchar HOST [--timeout MS] [--overlap] [--json]\n"
+    "Usage: quorvane-cli pathchar HOST [-4|-6] [--timeout MS] [--overlap] [--json]\n"
     "Estimates the bandwidth of the path to HOST from the round-trip times of 1440 ICMP echo\n"
-    "requests of 64 to 1472 bytes, sent one after another.\n"
+    "requests of 64 to 1472 bytes (over IPv6 to 1452, so that packets stay within 1500 bytes),\n"
+    "sent one after another.\n"
     "\n"
     "  --timeout MS   how long one request waits for its answer (default 1000)\n"
     "  --overlap      end the series once its estimate is stable (after 3 of its 32 passes at the\n"
     "                 earliest): the same figure, sooner (the setting overlapProbes=1 in\n"
     "                 settings.ini does the same)\n"
+    QV_CLI_FAMILY_HELP
     "  --json         print each message of the probe as one JSON object per line\n"
     "  --help         show this help\n";
 
 }  // namespace
 
 int runPathchar(const std::vector<std::string>& args) {
-  const ParsedArguments parsed = parseArguments(args, {{"--json", "--help", kOverlapFlag}, {"--timeout"}});
+  const ParsedArguments parsed =
+      parseArguments(args, {{"--json", "--help", kOverlapFlag, kIpv4Flag, kIpv6Flag}, {"--timeout"}});
   if (auto status = helpOrUsageError(parsed, "pathchar", kUsage)) return *status;
+  if (!applyFamilies(parsed)) return usageError("pathchar", kFamiliesExclusive);
   if (parsed.positional.size() != 1) return usageError("pathchar", "pathchar takes exactly one HOST");
   const auto timeout = optionNumber(parsed, "--timeout", 1000, 1, 3600000);
   if (!timeout) return usageError("pathchar", "--timeout takes a number of milliseconds from 1");

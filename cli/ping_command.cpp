@@ -3,6 +3,7 @@
 
 #include "command_line.h"
 #include "commands.h"
+#include "family_option.h"
 #include "probe_listener.h"
 #include "probe_messages.h"
 #include "qvapi.h"
@@ -12,19 +13,21 @@ namespace qv::cli {
 namespace {
 
 constexpr const char* kUsage =
-    "Usage: quorvane-cli ping HOST [--count N] [--timeout MS] [--json]\n"
+    "Usage: quorvane-cli ping HOST [-4|-6] [--count N] [--timeout MS] [--json]\n"
     "Sends N ICMP echo requests to HOST, one after another, and prints each reply or time-out.\n"
     "\n"
     "  --count N      requests to send (default 4)\n"
     "  --timeout MS   how long one request waits for its reply (default 1000)\n"
+    QV_CLI_FAMILY_HELP
     "  --json         print each message of the probe as one JSON object per line\n"
     "  --help         show this help\n";
 
 }  // namespace
 
 int runPing(const std::vector<std::string>& args) {
-  const ParsedArguments parsed = parseArguments(args, {{"--json", "--help"}, {"--count", "--timeout"}});
+  const ParsedArguments parsed = parseArguments(args, {{"--json", "--help", kIpv4Flag, kIpv6Flag}, {"--count", "--timeout"}});
   if (auto status = helpOrUsageError(parsed, "ping", kUsage)) return *status;
+  if (!applyFamilies(parsed)) return usageError("ping", kFamiliesExclusive);
   if (parsed.positional.size() != 1) return usageError("ping", "ping takes exactly one HOST");
   const auto count = optionNumber(parsed, "--count", 4, 1, 1000000);
   const auto timeout = optionNumber(parsed, "--timeout", 1000, 0, 3600000);

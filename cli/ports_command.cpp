@@ -2,6 +2,7 @@
 
 #include "command_line.h"
 #include "commands.h"
+#include "family_option.h"
 #include "overlap_option.h"
 #include "probe_listener.h"
 #include "probe_messages.h"
@@ -13,13 +14,14 @@ namespace qv::cli {
 namespace {
 
 constexpr const char* kUsage =
-    "Usage: quorvane-cli ports HOST PORT... [--timeout MS] [--overlap] [--json]\n"
+    "Usage: quorvane-cli ports HOST PORT... [-4|-6] [--timeout MS] [--overlap] [--json]\n"
     "Tries a TCP connection to each PORT of HOST, one after another (all at once with\n"
     "--overlap), and prints in their order whether each is open, closed (refused) or gives no\n"
     "answer. No data is sent.\n"
     "\n"
     "  --timeout MS   how long one connection attempt may take (default 3000)\n"
     QV_CLI_OVERLAP_HELP
+    QV_CLI_FAMILY_HELP
     "  --json         print each message of the probe as one JSON object per line\n"
     "  --help         show this help\n";
 
@@ -35,8 +37,9 @@ const char* portState(std::uint32_t result) {
 }  // namespace
 
 int runPorts(const std::vector<std::string>& args) {
-  const ParsedArguments parsed = parseArguments(args, {{"--json", "--help", kOverlapFlag}, {"--timeout"}});
+  const ParsedArguments parsed = parseArguments(args, {{"--json", "--help", kOverlapFlag, kIpv4Flag, kIpv6Flag}, {"--timeout"}});
   if (auto status = helpOrUsageError(parsed, "ports", kUsage)) return *status;
+  if (!applyFamilies(parsed)) return usageError("ports", kFamiliesExclusive);
   if (parsed.positional.size() < 2) return usageError("ports", "ports takes a HOST and at least one PORT");
   std::vector<int> ports;
   for (std::size_t i = 1; i < parsed.positional.size(); ++i) {

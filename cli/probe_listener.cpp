@@ -2,7 +2,9 @@
 
 #include "qv/platform/clock.h"
 #include "qv/platform/message_queue.h"
+#include "qv/platform/text_table.h"
 #include "qv/platform/window.h"
+#include "qvapi.h"
 
 namespace qv::cli {
 
@@ -21,7 +23,13 @@ bool ProbeListener::next(Message& out, int timeoutMs) {
     }
     if (!waitMessage(remaining)) return false;
     if (!peekMessage(out, true)) continue;
-    if (out.window == window_) return true;
+    if (out.window == window_) {
+      addressText_.clear();
+      const bool keyFirst = out.id == PM_RESOLVE_ADDRESS6, keySecond = out.id == PM_TRACE_HOP6;
+      const auto key = static_cast<std::uint16_t>(keyFirst ? out.wParam : keySecond ? out.lParam : 0);
+      if (key != 0) addressText_ = textTableTake(key).value_or(std::string());
+      return true;
+    }
     dispatchMessage(out);
   }
 }

@@ -37,6 +37,7 @@ std::string probeMessageName(std::uint32_t id) {
   switch (id) {
     case PM_RESOLVE_DONE: return "PM_RESOLVE_DONE";
     case PM_RESOLVE_ADDRESS: return "PM_RESOLVE_ADDRESS";
+    case PM_RESOLVE_ADDRESS6: return "PM_RESOLVE_ADDRESS6";
     case PM_PROGRESS: return "PM_PROGRESS";
     case PM_CANCEL: return "PM_CANCEL";
     case PM_PING_SENT: return "PM_PING_SENT";
@@ -45,6 +46,7 @@ std::string probeMessageName(std::uint32_t id) {
     case PM_PING_DONE: return "PM_PING_DONE";
     case PM_TRACE_HOP_START: return "PM_TRACE_HOP_START";
     case PM_TRACE_HOP: return "PM_TRACE_HOP";
+    case PM_TRACE_HOP6: return "PM_TRACE_HOP6";
     case PM_TRACE_DONE: return "PM_TRACE_DONE";
     case PM_PORT_CONNECTING: return "PM_PORT_CONNECTING";
     case PM_PORT_RESULT: return "PM_PORT_RESULT";
@@ -68,11 +70,13 @@ AddressParameter addressParameterOf(std::uint32_t id) {
   switch (id) {
     case PM_RESOLVE_ADDRESS: return AddressParameter::First;
     case PM_TRACE_HOP: return AddressParameter::Second;
+    case PM_RESOLVE_ADDRESS6: return AddressParameter::Ipv6First;
+    case PM_TRACE_HOP6: return AddressParameter::Ipv6Second;
     default: return AddressParameter::None;
   }
 }
 
-std::string jsonLine(const Message& message) {
+std::string jsonLine(const Message& message, const std::string& ipv6Text) {
   const auto first = static_cast<std::uint32_t>(message.wParam);
   const auto second = static_cast<std::uint32_t>(message.lParam);
   std::string name = probeMessageName(message.id);
@@ -81,6 +85,11 @@ std::string jsonLine(const Message& message) {
   switch (addressParameterOf(message.id)) {
     case AddressParameter::First: line += ",\"addr\":\"" + dottedAddress(first) + "\""; break;
     case AddressParameter::Second: line += ",\"addr\":\"" + dottedAddress(second) + "\""; break;
+    case AddressParameter::Ipv6First:
+    case AddressParameter::Ipv6Second:
+      // Only hex digits, colons and dots: nothing to escape.
+      if (!ipv6Text.empty()) line += ",\"addr\":\"" + ipv6Text + "\"";
+      break;
     case AddressParameter::None: break;
   }
   if (message.id == PM_PATHCHAR_RESULT) {

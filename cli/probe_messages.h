@@ -14,14 +14,16 @@ std::string probeMessageName(std::uint32_t id);
 // Dotted text of an IPv4 address held in network byte order.
 std::string dottedAddress(std::uint32_t networkOrder);
 
-// Whether the first or second parameter of a message is an IPv4 address.
-enum class AddressParameter { None, First, Second };
+// Whether the first or second parameter of a message is an IPv4 address, or the text key of an
+// IPv6 address.
+enum class AddressParameter { None, First, Second, Ipv6First, Ipv6Second };
 AddressParameter addressParameterOf(std::uint32_t id);
 
 // One JSON object on one line: msg, w, l (unsigned decimal) and addr where a parameter is an
-// address; the bandwidth result adds what its estimate rests on (kbps, atLeast, sizes, slope in
-// µs per byte, fit).
-std::string jsonLine(const Message& message);
+// address (for an IPv6 one, `ipv6Text` is its text, ProbeListener::addressText(); a trace hop
+// without a responder has no addr); the bandwidth result adds what its estimate rests on (kbps,
+// atLeast, sizes, slope in µs per byte, fit).
+std::string jsonLine(const Message& message, const std::string& ipv6Text = {});
 
 // The bandwidth result as the command line prints it: the figure and what it rests on.
 std::string pathcharResultText(const Message& result);

@@ -3,6 +3,7 @@
 
 #include "command_line.h"
 #include "commands.h"
+#include "family_option.h"
 #include "probe_listener.h"
 #include "probe_messages.h"
 #include "qvapi.h"
@@ -11,9 +12,10 @@ namespace qv::cli {
 namespace {
 
 constexpr const char* kUsage =
-    "Usage: quorvane-cli resolve HOST [--json] [--timeout MS]\n"
-    "Looks HOST up and prints each IPv4 address that the system resolver returns.\n"
+    "Usage: quorvane-cli resolve HOST [-4|-6] [--json] [--timeout MS]\n"
+    "Looks HOST up and prints each address that the system resolver returns, in its order.\n"
     "\n"
+    QV_CLI_FAMILY_HELP
     "  --json         print each message of the probe as one JSON object per line\n"
     "  --timeout MS   give up after MS milliseconds and cancel the look-up\n"
     "  --help         show this help\n";
@@ -21,8 +23,9 @@ constexpr const char* kUsage =
 }  // namespace
 
 int runResolve(const std::vector<std::string>& args) {
-  const ParsedArguments parsed = parseArguments(args, {{"--json", "--help"}, {"--timeout"}});
+  const ParsedArguments parsed = parseArguments(args, {{"--json", "--help", kIpv4Flag, kIpv6Flag}, {"--timeout"}});
   if (auto status = helpOrUsageError(parsed, "resolve", kUsage)) return *status;
+  if (!applyFamilies(parsed)) return usageError("resolve", kFamiliesExclusive);
   if (parsed.positional.size() != 1) return usageError("resolve", "resolve takes exactly one HOST");
   const std::string& host = parsed.positional[0];
   if (host.empty() || host.size() > 254) return usageError("resolve", "HOST must be 1 to 254 characters long");
@@ -48,8 +51,11 @@ int runResolve(const std::vector<std::string>& args) {
       std::cerr << "quorvane-cli: no answer for " << host << " within " << timeoutMs << " ms; look-up cancelled\n";
       return kExitFailed;
     }
-    if (json) std::cout << jsonLine(message) << std::endl;
-    if (message.id == PM_RESOLVE_ADDRESS) {
+    if (json) std::cout << jsonLine(message, listener.addressText()) << std::endl;
+    if (message.id == PM_RESOLVE_ADDRESS6) {
+      ++addresses;
+      if (!json) std::cout << host << " has IPv6 address " << listener.addressText() << std::endl;
+    } else if (message.id == PM_RESOLVE_ADDRESS) {
       ++addresses;
       if (!json) std::cout << host << " has address " << dottedAddress(static_cast<std::uint32_t>(message.wParam)) << std::endl;
     } else if (message.id == PM_RESOLVE_DONE) {
@@ -58,7 +64,7 @@ int runResolve(const std::vector<std::string>& args) {
         if (!finished) {
           std::cout << host << ": " << describeError(static_cast<int>(message.lParam)) << std::endl;
         } else if (addresses == 0) {
-          std::cout << host << ": no IPv4 address" << std::endl;
+          std::cout << host << ": no address" << std::endl;
         } else {
           std::cout << host << ": " << addresses << (addresses == 1 ? " address" : " addresses") << std::endl;
         }

@@ -8,6 +8,7 @@
 #include "command_line.h"
 #include "catalogue_commands.h"
 #include "commands.h"
+#include "family_option.h"
 #include "common/app_message_box.h"
 #include "common/data_folder.h"
 #include "engine/results_rows.h"
@@ -34,8 +35,8 @@ using namespace qv::engine;
 constexpr const char* kUsage =
     "Usage: quorvane-cli test HOST [--formats LIST] [OPTIONS]\n"
     "       quorvane-cli test --selected [OPTIONS]\n"
-    "Tests whether this connection can receive streams from HOST (a DNS name or a dotted IPv4\n"
-    "address), or from the providers of the catalogue that are selected for testing: resolves the\n"
+    "Tests whether this connection can receive streams from HOST (a DNS name, a dotted IPv4\n"
+    "address or an IPv6 address), or from the providers of the catalogue that are selected for testing: resolves the\n"
     "name, pings the host, traces the route, estimates the bandwidth of the path and probes the\n"
     "ports of the streaming formats. Every further address of a host is tested as well.\n"
     "\n"
@@ -48,6 +49,8 @@ constexpr const char* kUsage =
     "                       same results, sooner, where ports or hops stay silent; and end the\n"
     "                       bandwidth series once its estimate is stable (the setting\n"
     "                       overlapProbes=1 in settings.ini does the same)\n"
+    "  -4, -6               resolve names to IPv4 or IPv6 addresses only (default: both, or the\n"
+    "                       setting addressFamily=any|4|6 in settings.ini)\n"
     "  --json               print each provider's results as one JSON object per line\n"
     "  --help               show this help\n"
     "Exit status: 0 every tested provider can stream, 3 some cannot or were not tested to the end,\n"
@@ -79,9 +82,11 @@ enum class OnError { Ask, Continue, Skip, Restart };
 
 int runTest(const std::vector<std::string>& args) {
   const ParsedArguments parsed =
-      parseArguments(args, {{"--json", "--help", "--selected", kOverlapFlag},
+      parseArguments(args, {{"--json", "--help", "--selected", kOverlapFlag, kIpv4Flag, kIpv6Flag},
                             {"--formats", "--bandwidth", "--on-error", "--report"}});
   if (auto status = helpOrUsageError(parsed, "test", kUsage)) return *status;
+  const auto families = familiesChosen(parsed);
+  if (!families) return usageError("test", kFamiliesExclusive);
   const bool selected = parsed.has("--selected");
   if (selected && !parsed.positional.empty()) return usageError("test", "--selected takes no HOST");
   if (!selected && parsed.positional.size() != 1) return usageError("test", "test takes exactly one HOST, or --selected");
@@ -182,6 +187,7 @@ int runTest(const std::vector<std::string>& args) {
   });
   coordinator = std::make_unique<TestCoordinator>(window, display);
   if (parsed.has(kOverlapFlag)) coordinator->overrideOverlappedProbes(true);
+  coordinator->overrideAddressFamilies(*families);
   interrupts = std::make_unique<InterruptWatch>(window, kCancelAllMessage);
   if (!interrupts->ok()) {
     std::cerr << "quorvane-cli: the tests could not be started\n";

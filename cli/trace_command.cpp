@@ -2,6 +2,7 @@
 
 #include "command_line.h"
 #include "commands.h"
+#include "family_option.h"
 #include "overlap_option.h"
 #include "probe_listener.h"
 #include "probe_messages.h"
@@ -13,13 +14,15 @@ namespace qv::cli {
 namespace {
 
 constexpr const char* kUsage =
-    "Usage: quorvane-cli trace HOST [--probes N] [--timeout MS] [--max-hops N] [--overlap] [--json]\n"
-    "Traces the route to HOST hop by hop with ICMP echo requests of growing time-to-live.\n"
+    "Usage: quorvane-cli trace HOST [-4|-6] [--probes N] [--timeout MS] [--max-hops N] [--overlap] [--json]\n"
+    "Traces the route to HOST hop by hop with ICMP echo requests of growing time-to-live (hop\n"
+    "limit over IPv6).\n"
     "\n"
     "  --probes N     requests per hop (default 3)\n"
     "  --timeout MS   how long one request waits for its answer (default 1000)\n"
     "  --max-hops N   hops to try at most, 1 to 255 (default 30)\n"
     QV_CLI_OVERLAP_HELP
+    QV_CLI_FAMILY_HELP
     "  --json         print each message of the probe as one JSON object per line\n"
     "  --help         show this help\n";
 
@@ -27,8 +30,9 @@ constexpr const char* kUsage =
 
 int runTrace(const std::vector<std::string>& args) {
   const ParsedArguments parsed =
-      parseArguments(args, {{"--json", "--help", kOverlapFlag}, {"--probes", "--timeout", "--max-hops"}});
+      parseArguments(args, {{"--json", "--help", kOverlapFlag, kIpv4Flag, kIpv6Flag}, {"--probes", "--timeout", "--max-hops"}});
   if (auto status = helpOrUsageError(parsed, "trace", kUsage)) return *status;
+  if (!applyFamilies(parsed)) return usageError("trace", kFamiliesExclusive);
   if (parsed.positional.size() != 1) return usageError("trace", "trace takes exactly one HOST");
   const auto probes = optionNumber(parsed, "--probes", 3, 1, 100);
   const auto timeout = optionNumber(parsed, "--timeout", 1000, 1, 3600000);
@@ -53,12 +57,13 @@ int runTrace(const std::vector<std::string>& args) {
   bool reached = false;
   Message message;
   while (listener.next(message, -1)) {
-    if (json) std::cout << jsonLine(message) << std::endl;
+    if (json) std::cout << jsonLine(message, listener.addressText()) << std::endl;
     const auto first = static_cast<std::uint32_t>(message.wParam);
     const auto second = static_cast<std::uint32_t>(message.lParam);
-    if (message.id == PM_TRACE_HOP) {
+    if (message.id == PM_TRACE_HOP || message.id == PM_TRACE_HOP6) {
       const std::uint32_t ttl = first & 0xFFFF, mean = first >> 16;
-      const std::string responder = second == 0 ? "" : dottedAddress(second);
+      const std::string responder =
+          second == 0 ? "" : message.id == PM_TRACE_HOP6 ? listener.addressText() : dottedAddress(second);
       reached = reached || responder == *address;
       if (!json) {
         std::cout << (ttl < 10 ? " " : "") << ttl << "  ";

@@ -29,6 +29,11 @@ TEST(ParseArguments, PositionalsFlagsAndValues) {
   p = parseArguments({"80", "-1", "-x1"}, accepted);
   EXPECT_EQ(p.positional, (std::vector<std::string>{"80", "-1"})) << "a negative number is a value to judge";
   EXPECT_EQ(p.error, "unknown option -x1");
+  // A flag the command takes wins over the negative-number rule.
+  p = parseArguments({"-6", "host", "-4", "-1"}, ArgumentSpec{{"-4", "-6"}, {}});
+  EXPECT_TRUE(p.error.empty());
+  EXPECT_TRUE(p.has("-4") && p.has("-6"));
+  EXPECT_EQ(p.positional, (std::vector<std::string>{"host", "-1"}));
 }
 
 TEST(ParseNumber, WholeNumbersWithinBounds) {
@@ -48,6 +53,12 @@ TEST(JsonLine, AddressesAreShownWhereAParameterIsOne) {
   // Parameters are unsigned 32-bit numbers, whatever the sign they were posted with.
   EXPECT_EQ(jsonLine({0, PM_PING_DONE, 0, -1}), "{\"msg\":\"PM_PING_DONE\",\"w\":0,\"l\":4294967295}");
   EXPECT_EQ(jsonLine({0, 9999, 1, 2}), "{\"msg\":\"9999\",\"w\":1,\"l\":2}");
+  // IPv6 addresses come as text keys; the caller has taken the text out of the table.
+  EXPECT_EQ(jsonLine({0, PM_RESOLVE_ADDRESS6, 0xC001, 0}, "2001:db8::1"),
+            "{\"msg\":\"PM_RESOLVE_ADDRESS6\",\"w\":49153,\"l\":0,\"addr\":\"2001:db8::1\"}");
+  EXPECT_EQ(jsonLine({0, PM_TRACE_HOP6, (5u << 16) | 2u, 0xC002}, "fd71:2::2"),
+            "{\"msg\":\"PM_TRACE_HOP6\",\"w\":327682,\"l\":49154,\"addr\":\"fd71:2::2\"}");
+  EXPECT_EQ(jsonLine({0, PM_TRACE_HOP6, 3u, 0}), "{\"msg\":\"PM_TRACE_HOP6\",\"w\":3,\"l\":0}");
 }
 
 TEST(JsonLine, TheBandwidthResultCarriesWhatItRestsOn) {
