@@ -9,6 +9,7 @@
 
 #include "icmp_packet.h"
 #include "notification_sink.h"
+#include "peer_address.h"
 #include "qv/platform/socket_errors.h"
 #include "qv/platform/socket_select.h"
 #include "qv/platform/window.h"
@@ -48,15 +49,18 @@ bool CBaseSocket::Open(int protocolNumber) {
     case 6:
       fd = socket(family_, SOCK_STREAM | kFlags, protocolNumber);
       break;
-    case 1:
-      fd = socket(AF_INET, SOCK_RAW | kFlags, IPPROTO_ICMP);
+    case 1: {
+      // ICMP of the socket's family: ICMPv6 over IPv6.
+      const int icmp = family_ == AF_INET6 ? static_cast<int>(IPPROTO_ICMPV6) : static_cast<int>(IPPROTO_ICMP);
+      fd = socket(family_, SOCK_RAW | kFlags, icmp);
       if (fd < 0 && (errno == EPERM || errno == EACCES)) {
         // Without the right to raw sockets, the kernel's ping socket where the system allows it.
-        fd = socket(AF_INET, SOCK_DGRAM | kFlags, IPPROTO_ICMP);
+        fd = socket(family_, SOCK_DGRAM | kFlags, icmp);
         icmpDatagram_ = fd >= 0;
         if (fd < 0 && errno == EACCES) errno = EPERM;  // either refusal means: no permission
       }
       break;
+    }
     case 17:
       fd = socket(AF_INET, SOCK_DGRAM | kFlags, IPPROTO_UDP);
       break;
@@ -105,7 +109,10 @@ bool CBaseSocket::IsOpen() {
 bool CBaseSocket::SetTtl(int value) {
   if (!IsOpen()) return false;
   if (value == appliedTtl_) return true;
-  if (setsockopt(socket_, IPPROTO_IP, IP_TTL, &value, sizeof value) != 0) {
+  // Over IPv6 the time-to-live is the hop limit.
+  const bool ipv6 = family_ == AF_INET6;
+  if (setsockopt(socket_, ipv6 ? IPPROTO_IPV6 : IPPROTO_IP, ipv6 ? IPV6_UNICAST_HOPS : IP_TTL, &value, sizeof value) !=
+      0) {
     TakeSocketError();
     return false;
   }
@@ -168,13 +175,12 @@ bool CBaseSocket::Bind(const char* addressText, std::uint16_t port) {
 
 bool CBaseSocket::SendTo(const char* hostText, const std::uint8_t* data, std::size_t length) {
   if (!IsOpen()) return false;
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  if (!parseDotted(hostText, address.sin_addr)) {
+  PeerAddress address;
+  if (!parsePeerAddress(hostText, address) || address.family != family_) {
     lastError_ = PERR_BAD_ADDRESS;
     return false;
   }
-  if (sendto(socket_, data, length, MSG_NOSIGNAL, reinterpret_cast<const sockaddr*>(&address), sizeof address) < 0) {
+  if (sendto(socket_, data, length, MSG_NOSIGNAL, address.get(), address.length) < 0) {
     TakeSocketError();
     return false;
   }

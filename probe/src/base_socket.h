@@ -23,7 +23,8 @@ class CBaseSocket {
   // A stream read for protocol 6, otherwise a datagram read; -1 on failure (lastError set).
   virtual int Receive(std::uint8_t* buffer, std::size_t size);
   virtual bool Bind(const char* addressText, std::uint16_t port);
-  // One datagram to the dotted IPv4 address, port 0. Success clears lastError.
+  // One datagram to the address (dotted IPv4, or an IPv6 literal on an IPv6 socket), port 0.
+  // Success clears lastError.
   virtual bool SendTo(const char* hostText, const std::uint8_t* data, std::size_t length);
 
   virtual bool OnTimer() { return false; }

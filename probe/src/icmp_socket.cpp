@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <linux/errqueue.h>
 #include <linux/icmp.h>
+#include <netinet/icmp6.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -10,7 +11,10 @@
 #include <cerrno>
 #include <cstring>
 
+#include "icmpv6_packet.h"
 #include "notification_sink.h"
+#include "peer_address.h"
+#include "qv/platform/ipv6_text.h"
 #include "qv/platform/clock.h"
 #include "qv/platform/socket_errors.h"
 #include "qv/platform/socket_select.h"
@@ -37,7 +41,30 @@ CIcmpSocket::CIcmpSocket(ReplyTarget replyTo, std::string host, int timeoutMs)
       timeoutMs_(timeoutMs),
       host_(std::move(host)),
       outstanding_(processIdentifier(), dottedAddress(host_)),
-      identifier_(processIdentifier()) {}
+      identifier_(processIdentifier()) {
+  SetFamily(familyOfHost(host_.c_str()));
+  if (const auto destination = parseIpv6Literal(host_)) {
+    // Over IPv6 the answers name the destination by its token: the first of the table.
+    destinationToken_ = TokenOf(*destination);
+    outstanding_.setDestination(destinationToken_);
+  }
+}
+
+std::uint32_t CIcmpSocket::TokenOf(const in6_addr& address) {
+  for (std::size_t i = 0; i < peers6_.size(); ++i)
+    if (std::memcmp(&peers6_[i], &address, sizeof address) == 0) return htonl(static_cast<std::uint32_t>(i + 1));
+  // A bound on what a hostile flood of sources can make this keep; past it they share a token.
+  constexpr std::size_t kMaxPeers = 4096;
+  if (peers6_.size() >= kMaxPeers) return htonl(static_cast<std::uint32_t>(kMaxPeers + 1));
+  peers6_.push_back(address);
+  return htonl(static_cast<std::uint32_t>(peers6_.size()));
+}
+
+std::string CIcmpSocket::AddressOfToken(std::uint32_t token) const {
+  const std::uint32_t index = ntohl(token);
+  if (index == 0 || index > peers6_.size()) return {};
+  return compressedIpv6(peers6_[index - 1]);
+}
 
 bool CIcmpSocket::OnTimer() {
   StopTimer();
@@ -48,9 +75,38 @@ bool CIcmpSocket::OnTimer() {
 
 bool CIcmpSocket::OnRead(int error) { return ReadAndParse(error); }
 
+bool CIcmpSocket::OpenIcmpv6() {
+  if (isIcmpDatagram()) {
+    const int on = 1;
+    setsockopt(socket_, IPPROTO_IPV6, IPV6_RECVERR, &on, sizeof on);
+    sockaddr_in6 local{};
+    local.sin6_family = AF_INET6;
+    local.sin6_port = htons(identifier_);
+    if (bind(socket_, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) {
+      local.sin6_port = 0;
+      bind(socket_, reinterpret_cast<sockaddr*>(&local), sizeof local);
+    }
+    socklen_t length = sizeof local;
+    if (getsockname(socket_, reinterpret_cast<sockaddr*>(&local), &length) == 0 && local.sin6_port != 0)
+      identifier_ = ntohs(local.sin6_port);
+    outstanding_.setIdentifier(identifier_);
+  } else {
+    // A raw ICMPv6 socket sees neighbour discovery, router adverts and requests too: only
+    // answers and the two errors about requests pass.
+    icmp6_filter filter;
+    ICMP6_FILTER_SETBLOCKALL(&filter);
+    ICMP6_FILTER_SETPASS(kIcmpv6EchoReply, &filter);
+    ICMP6_FILTER_SETPASS(kIcmpv6TimeExceeded, &filter);
+    ICMP6_FILTER_SETPASS(kIcmpv6Unreachable, &filter);
+    setsockopt(socket_, IPPROTO_ICMPV6, ICMP6_FILTER, &filter, sizeof filter);
+  }
+  return SelectToSink(SM_SOCKET_EVENT, kSelectRead | kSelectWrite);
+}
+
 bool CIcmpSocket::OpenIcmp() {
   SetProtocol(1);
   if (!Open(1)) return false;
+  if (Family() == AF_INET6) return OpenIcmpv6();
   if (isIcmpDatagram()) {
     // The kernel sends the socket's port as the identifier and routes answers by it: ask for ours.
     const int on = 1;
@@ -84,7 +140,9 @@ bool CIcmpSocket::SendEcho(const char* host, int replyFlag, std::uint16_t identi
 bool CIcmpSocket::SendSizedEcho(const char* host, int replyFlag, std::uint16_t identifier, std::size_t length,
                                 std::uint16_t sequence, std::uint32_t word) {
   const auto message =
-      buildEchoMessage(replyFlag == 0 ? kIcmpEchoRequest : kIcmpEchoReply, identifier, sequence, word, length);
+      Family() == AF_INET6
+          ? buildEcho6Message(replyFlag == 0 ? kIcmpv6EchoRequest : kIcmpv6EchoReply, identifier, sequence, word, length)
+          : buildEchoMessage(replyFlag == 0 ? kIcmpEchoRequest : kIcmpEchoReply, identifier, sequence, word, length);
   return SendTo(host, message.data(), message.size());
 }
 
@@ -126,8 +184,81 @@ CIcmpSocket::ReadOutcome CIcmpSocket::ReadForOutstanding(int error) {
   return outcome;
 }
 
+void CIcmpSocket::PostTraceHop(std::uint32_t first, std::uint32_t responder) const {
+  if (Family() != AF_INET6) {
+    replyTo_.post(PM_TRACE_HOP, first, static_cast<LParam>(responder));
+    return;
+  }
+  const std::string text = AddressOfToken(responder);
+  if (text.empty() || !replyTo_.postText(PM_TRACE_HOP6, text, first, ReplyTarget::TextIn::Second))
+    replyTo_.post(PM_TRACE_HOP6, first, 0);
+}
+
 int CIcmpSocket::ReadDatagram(std::uint8_t* buffer, std::size_t size) {
+  if (Family() == AF_INET6) return ReceiveIcmpv6AsIp(buffer, size);
   return isIcmpDatagram() ? ReceiveDatagramAsIp(buffer, size) : Receive(buffer, size);
+}
+
+int CIcmpSocket::ReceiveIcmpv6ErrorAsIp(std::uint8_t* buffer, std::size_t size) {
+  std::uint8_t data[kMaxDatagram];
+  alignas(cmsghdr) char control[512];
+  sockaddr_in6 to{};
+  iovec io{data, sizeof data};
+  msghdr message{};
+  message.msg_name = &to;
+  message.msg_namelen = sizeof to;
+  message.msg_iov = &io;
+  message.msg_iovlen = 1;
+  message.msg_control = control;
+  message.msg_controllen = sizeof control;
+  const ssize_t n = recvmsg(socket_, &message, MSG_ERRQUEUE | MSG_DONTWAIT);
+  if (n < 0) return -1;
+  for (cmsghdr* c = CMSG_FIRSTHDR(&message); c != nullptr; c = CMSG_NXTHDR(&message, c)) {
+    if (c->cmsg_level != IPPROTO_IPV6 || c->cmsg_type != IPV6_RECVERR) continue;
+    sock_extended_err error;
+    std::memcpy(&error, CMSG_DATA(c), sizeof error);
+    if (error.ee_origin != SO_EE_ORIGIN_ICMP6) {
+      errno = static_cast<int>(error.ee_errno);
+      TakeSocketError();
+      return -2;
+    }
+    sockaddr_in6 offender;
+    std::memcpy(&offender, SO_EE_OFFENDER(reinterpret_cast<sock_extended_err*>(CMSG_DATA(c))), sizeof offender);
+    // The data is our request as sent; the name, its destination.
+    const std::uint32_t quoted = TokenOf(to.sin6_addr);
+    const std::size_t length = translateIcmpv6Error(error.ee_type, error.ee_code, data, static_cast<std::size_t>(n),
+                                                    quoted, TokenOf(offender.sin6_addr), buffer, size);
+    if (length != 0) return static_cast<int>(length);
+  }
+  // An error of no kind the probes know: nothing for them.
+  const std::uint8_t unknown[8] = {kIcmpUnknownType};
+  return static_cast<int>(wrapInIpHeader(unknown, sizeof unknown, 0, buffer, size));
+}
+
+int CIcmpSocket::ReceiveIcmpv6AsIp(std::uint8_t* buffer, std::size_t size) {
+  if (isIcmpDatagram()) {
+    const int fromErrors = ReceiveIcmpv6ErrorAsIp(buffer, size);
+    if (fromErrors == -2) return -1;
+    if (fromErrors >= 0) return fromErrors;
+  }
+  // Raw or datagram, an ICMPv6 socket delivers the message without the IPv6 header.
+  std::uint8_t data[kMaxDatagram];
+  sockaddr_in6 from{};
+  socklen_t fromLength = sizeof from;
+  const ssize_t n = recvfrom(socket_, data, sizeof data, MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&from), &fromLength);
+  if (n < 0) {
+    TakeSocketError();
+    return -1;
+  }
+  const auto quoted = quotedDestination6(data, static_cast<std::size_t>(n));
+  const std::uint32_t quotedToken = quoted ? TokenOf(*quoted) : 0;
+  const std::size_t length =
+      translateIcmpv6(data, static_cast<std::size_t>(n), TokenOf(from.sin6_addr), quotedToken, buffer, size);
+  if (length == 0) {
+    const std::uint8_t unknown[8] = {kIcmpUnknownType};
+    return static_cast<int>(wrapInIpHeader(unknown, sizeof unknown, 0, buffer, size));
+  }
+  return static_cast<int>(length);
 }
 
 bool CIcmpSocket::ReadAndParse(int error) {

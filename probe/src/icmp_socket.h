@@ -4,6 +4,9 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
+
+#include <netinet/in.h>
 
 #include "base_socket.h"
 #include "icmp_packet.h"
@@ -49,6 +52,17 @@ class CIcmpSocket : public CBaseSocket {
   // The identifier that the probes send; a datagram socket may have been given another by the kernel.
   std::uint16_t Identifier() const { return identifier_; }
 
+  // Over IPv6 every address that a read meets gets a 32-bit token, which the translated
+  // datagram carries where an IPv4 datagram holds an address; the destination's is the first.
+  // 0 is never a token.
+  std::uint32_t TokenOf(const in6_addr& address);
+  // The compressed text of the address a token stands for; empty for 0 or an unknown token.
+  std::string AddressOfToken(std::uint32_t token) const;
+  std::uint32_t DestinationToken() const { return destinationToken_; }
+  // A trace hop as the caller learns of it: PM_TRACE_HOP with the responder's address, or over
+  // IPv6 PM_TRACE_HOP6 with the text key of the address its token stands for (0: none).
+  void PostTraceHop(std::uint32_t first, std::uint32_t responder) const;
+
  protected:
   // Time since the outstanding request was sent.
   std::uint64_t MicrosSinceSend() const;
@@ -63,6 +77,12 @@ class CIcmpSocket : public CBaseSocket {
 
  private:
   int ReceiveDatagramAsIp(std::uint8_t* buffer, std::size_t size);
+  int ReceiveIcmpv6AsIp(std::uint8_t* buffer, std::size_t size);
+  int ReceiveIcmpv6ErrorAsIp(std::uint8_t* buffer, std::size_t size);
+  bool OpenIcmpv6();
+
+  std::vector<in6_addr> peers6_;
+  std::uint32_t destinationToken_ = 0;
 
   std::uint64_t sendMicros_ = 0;
   std::uint16_t identifier_;

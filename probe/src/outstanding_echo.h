@@ -41,6 +41,8 @@ class OutstandingEcho {
   bool waiting() const { return waiting_; }
   std::uint16_t sequence() const { return sequence_; }
   void setIdentifier(std::uint16_t identifier) { identifier_ = identifier; }
+  // Over IPv6 the destination is known by its address token (CIcmpSocket::TokenOf).
+  void setDestination(std::uint32_t destination) { destination_ = destination; }
 
   // The outstanding request's answer in a whole received IPv4 datagram: empty for a foreign
   // packet, a late answer to an earlier request (another sequence number), or when nothing is

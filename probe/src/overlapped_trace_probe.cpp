@@ -26,6 +26,7 @@ COverlappedTraceProbe::COverlappedTraceProbe(ReplyTarget replyTo, std::string ho
 bool COverlappedTraceProbe::OpenForRun() {
   in_addr address{};
   if (inet_pton(AF_INET, host_.c_str(), &address) == 1) destination_ = address.s_addr;
+  if (Family() == AF_INET6) destination_ = DestinationToken();
   return OpenIcmp();
 }
 
@@ -81,8 +82,7 @@ std::optional<RunResult> COverlappedTraceProbe::PostReports() {
         replyTo_.post(PM_TRACE_HOP_START, static_cast<WParam>(report.ttl), 0);
         break;
       case TraceRequests::Report::Kind::Hop:
-        replyTo_.post(PM_TRACE_HOP, (report.meanMs & 0xFFFFu) << 16 | static_cast<std::uint32_t>(report.ttl),
-                      static_cast<LParam>(report.responder));
+        PostTraceHop((report.meanMs & 0xFFFFu) << 16 | static_cast<std::uint32_t>(report.ttl), report.responder);
         break;
       case TraceRequests::Report::Kind::Finished:
         lastTtl_ = report.ttl;

@@ -8,6 +8,10 @@
 #include "qv/platform/probe_mode.h"
 
 namespace qv::probe {
+namespace {
+constexpr std::size_t kIpv4HeaderLength = 20;
+constexpr std::size_t kIpv6HeaderLength = 40;
+}  // namespace
 
 CPathcharProbe::CPathcharProbe(ReplyTarget replyTo, std::string host, int timeoutMs, bool shortSeries)
     : CIcmpSocket(replyTo, host, timeoutMs), destination_(std::move(host)), shortSeries_(shortSeries) {}
@@ -45,7 +49,10 @@ RunResult CPathcharProbe::Request(std::size_t size) {
   SetTtl(kPathcharTtl);
   size_ = size;
   MarkSent();
-  SendRequest(size);
+  // The series is one of packet sizes: over IPv6 the header takes 40 bytes, not 20, and the
+  // ICMP part is that much shorter, so that the largest packet still fits 1500 bytes.
+  const std::size_t icmpLength = Family() == AF_INET6 ? size - (kIpv6HeaderLength - kIpv4HeaderLength) : size;
+  SendRequest(icmpLength);
   if (lastError_ != 0) return RunResult::Failed;
   while (!ready_) {
     switch (pumpOne()) {

@@ -14,9 +14,11 @@ struct ReplyTarget {
 
   // Always a post, never a send; a target that has gone away is ignored.
   bool post(std::uint32_t id, WParam first, LParam second) const;
-  // Posts the key of `text` in the runtime's text table as the first parameter (the receiver
-  // removes it); the key is taken back when the post fails. False when nothing was posted.
-  bool postText(std::uint32_t id, const std::string& text, LParam second) const;
+  // Posts the key of `text` in the runtime's text table as the first or the second parameter
+  // (the receiver removes it), `other` as the other one; the key is taken back when the post
+  // fails. False when nothing was posted.
+  enum class TextIn { First, Second };
+  bool postText(std::uint32_t id, const std::string& text, std::uint32_t other = 0, TextIn where = TextIn::First) const;
 };
 
 }  // namespace qv::probe

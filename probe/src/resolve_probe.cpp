@@ -38,7 +38,7 @@ int runResolveWorker(const ResolveRequest& request, ResolveFamilies families) {
           if (found.ipv6.empty()) {
             request.replyTo.post(PM_RESOLVE_ADDRESS, found.ipv4, 0);
           } else {
-            request.replyTo.postText(PM_RESOLVE_ADDRESS6, found.ipv6, 0);
+            request.replyTo.postText(PM_RESOLVE_ADDRESS6, found.ipv6);
           }
         }
         result = kResolveSucceeded;

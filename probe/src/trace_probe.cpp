@@ -17,7 +17,7 @@ CTraceProbe::CTraceProbe(ReplyTarget replyTo, std::string host, int probesPerHop
 void CTraceProbe::PostHop() const {
   const int mean = answers_ == 0 ? 0 : rttSum_ / answers_;
   const auto first = (static_cast<std::uint32_t>(mean & 0xFFFF) << 16) | ttl_;
-  replyTo_.post(PM_TRACE_HOP, first, static_cast<LParam>(responder_));
+  PostTraceHop(first, responder_);
 }
 
 RunResult CTraceProbe::Run() {
