@@ -4,6 +4,7 @@
 
 #include <arpa/inet.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -404,5 +405,64 @@ TEST(TestEngine, BandwidthVerdictOnATenMegabitLink) {
   }
 }
 
-}  // namespace
+// The dual-stack router chain; dual.test has the destination's address of each family, and the
+// destination listens on 1935 over both.
+void runBesideDualStackChain() {
+  QV_SKIP_WITHOUT_NAMESPACES();
+  test::RouterChain chain;
+  chain.network.setHosts(chain.client, "127.0.0.1 localhost\n10.71.3.2 dual.test\nfd71:3::2 dual.test\n");
+  ASSERT_TRUE(chain.network.ok()) << chain.network.error();
+  test::NetnsListener flash4(chain.destination, test::RouterChain::kDestination, 1935);
+  test::NetnsListener flash6(chain.destination, test::RouterChain::kDestination6, 1935);
+  ASSERT_TRUE(flash4.ok() && flash6.ok()) << flash4.error() << flash6.error();
+  test::runCurrentTestIn(chain.client);
+}
 
+TEST(TestEngine, DualStackHostIsTestedOverBothFamiliesOrTheOneChosen) {
+  if (!test::isNetnsChild()) return runBesideDualStackChain();
+  const struct {
+    ResolveFamilies families;
+    std::vector<std::string> addresses;
+  } cases[] = {
+      {ResolveFamilies::Any, {"10.71.3.2", "fd71:3::2"}},
+      {ResolveFamilies::Ipv6, {"fd71:3::2"}},
+      {ResolveFamilies::Ipv4, {"10.71.3.2"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.addresses.size() == 2 ? "any" : c.addresses[0]);
+    Harness h;
+    h.add("dual", "dual.test", catalogue::CHK_DTYPE_FLASH);
+    h.coordinator->overrideAddressFamilies(c.families);
+    ASSERT_TRUE(h.coordinator->beginRun(h.providers, nullptr));
+    ASSERT_TRUE(h.pumpUntil([&] { return h.allDone; })) << "the run did not end";
+    const auto guids = h.coordinator->testedGuids();
+    ASSERT_EQ(guids.size(), c.addresses.size());
+    std::vector<std::string> names, addresses;
+    for (const auto& [name, guid] : h.observer.rows) names.push_back(name);
+    EXPECT_EQ(names[0], "dual");
+    if (names.size() == 2) {
+      EXPECT_EQ(names[1], "dual [IP 2]");
+    }
+    for (const auto guid : guids) {
+      const TestJob& job = h.job(guid);
+      SCOPED_TRACE(job.ipText);
+      addresses.push_back(job.ipText);
+      EXPECT_EQ(job.pingStatus, RES_OK);
+      EXPECT_EQ(job.traceStatus, RES_OK);
+      EXPECT_EQ(job.bandwidthStatus, RES_OK);
+      EXPECT_EQ(job.portsStatus, RES_OK);
+      EXPECT_EQ(h.coordinator->workerExitCode(guid), kWorkerDone);
+      std::vector<std::string> responders;
+      for (const auto& [ttl, hop] : job.hops) responders.push_back(hop.responder);
+      const bool v6 = job.ipText.find(':') != std::string::npos;
+      const std::vector<std::string> want6 = {"fd71:1::1", "fd71:2::2", "fd71:3::2"};
+      const std::vector<std::string> want4 = {"10.71.1.1", "10.71.2.2", "10.71.3.2"};
+      EXPECT_EQ(responders, v6 ? want6 : want4);
+    }
+    std::sort(addresses.begin(), addresses.end());
+    EXPECT_EQ(addresses, c.addresses);
+    EXPECT_TRUE(h.asked.empty()) << "asked about error " << h.asked.front();
+  }
+}
+
+}  // namespace
