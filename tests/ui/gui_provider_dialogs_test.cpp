@@ -93,6 +93,47 @@ TEST_F(GuiProviderDialogs, AProviderIsAddedEditedAndDeletedInTheTableAndInTheFil
   EXPECT_TRUE(saved.entries[1].editable);
 }
 
+TEST_F(GuiProviderDialogs, AnIpv6LiteralIsCheckedStrictlyAndKeptCompressed) {
+  startWith(own(1));
+  auto add = openAddDialog("Six", "");
+  ASSERT_TRUE(add);
+  // Malformed literals, each refused by the page with the host message; the dialog stays open.
+  for (const char* host : {"2001:db8:::1", "2001:db8::1::2", "2001:db8::12345", "fe80::1%eth0", "[2001:db8::1]",
+                           "2001:db8::g", "1:2:3:4:5:6:7:8:9", "1:2:3:4:5:6:7", "::1.2.3.04", "1.2.3.4::",
+                           "stream.example.test:1935"}) {
+    SCOPED_TRACE(host);
+    setField(*add, "DNS", host);
+    click("btn_add", add);
+    EXPECT_EQ(answerMessage(), "Enter valid provider's DNS or IP");
+    EXPECT_EQ(session.eval(add->id, "document.getElementById('DNS').value"), host);
+  }
+  setField(*add, "DNS", "2001:DB8:0:0::5");
+  screenshot(*add, "add_provider_ipv6.png");
+  click("btn_add", add);
+  ASSERT_TRUE(gone(*add));
+  EXPECT_EQ(rows()[1], "*Six XXXX E");
+  // The page sent none of the malformed ones; the program keeps the literal compressed.
+  const auto added = journalOf({"command AddProvider"});
+  ASSERT_EQ(added.size(), 1u);
+  EXPECT_EQ(added[0], "command AddProvider [Six] [2001:DB8:0:0::5] [] [16] [16] [128]");
+
+  auto edit = openEditDialog(1);
+  ASSERT_TRUE(edit);
+  EXPECT_EQ(session.eval(edit->id, "DNS.value"), "2001:db8::5");
+  setField(*edit, "DNS", "2001:db8::5::");
+  click("btn_update", edit);
+  EXPECT_EQ(answerMessage(), "Enter valid provider's DNS or IP");
+  setField(*edit, "DNS", "::ffff:192.0.2.9");
+  click("btn_update", edit);
+  ASSERT_TRUE(gone(*edit));
+  closeWithFrameButton();
+  EXPECT_EQ(session.waitForExit(), 0);
+  auto saved = readCatalogue(session.home() / "data.xml");
+  ASSERT_EQ(saved.entries.size(), 2u);
+  EXPECT_EQ(saved.entries[1].name, "Six");
+  EXPECT_EQ(saved.entries[1].host, "::ffff:192.0.2.9");
+}
+
 TEST_F(GuiProviderDialogs, DeletingEndsTheDialogAtOnceAndTheFileLosesTheProvider) {
   startWith(own(2));
   auto edit = openEditDialog(0);
