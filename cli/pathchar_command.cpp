@@ -18,8 +18,8 @@ namespace {
 constexpr const char* kUsage =
     "Usage: quorvane-cli pathchar HOST [-4|-6] [--timeout MS] [--overlap] [--json]\n"
     "Estimates the bandwidth of the path to HOST from the round-trip times of 1440 ICMP echo\n"
-    "requests of 64 to 1472 bytes (over IPv6 to 1452, so that packets stay within 1500 bytes),\n"
-    "sent one after another.\n"
+    "requests of 64 to 1472 bytes (over IPv6 44 to 1452, for its longer header), sent one after\n"
+    "another.\n"
     "\n"
     "  --timeout MS   how long one request waits for its answer (default 1000)\n"
     "  --overlap      end the series once its estimate is stable (after 3 of its 32 passes at the\n"
@@ -52,9 +52,11 @@ int runPathchar(const std::vector<std::string>& args) {
     std::cerr << "quorvane-cli: the path characterisation could not be started\n";
     return kExitFailed;
   }
+  // Over IPv6 the ICMP part is 20 bytes shorter, for the header 20 bytes longer.
+  const bool ipv6 = address->find(':') != std::string::npos;
   if (!json)
-    std::cout << "pathchar to " << *address << ": " << (shortSeries ? "up to " : "")
-              << "1440 requests of 64 to 1472 bytes" << (shortSeries ? ", until the estimate is stable" : "")
+    std::cout << "pathchar to " << *address << ": " << (shortSeries ? "up to " : "") << "1440 requests of "
+              << (ipv6 ? "44 to 1452" : "64 to 1472") << " bytes" << (shortSeries ? ", until the estimate is stable" : "")
               << std::endl;
   Message message;
   while (listener.next(message, -1)) {

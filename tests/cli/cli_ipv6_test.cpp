@@ -31,7 +31,10 @@ class CliIpv6 : public ::testing::Test {
     ASSERT_TRUE(network.ok()) << network.error();
     web4 = std::make_unique<qv::test::NetnsListener>(server, "10.76.0.2", 80);
     web6 = std::make_unique<qv::test::NetnsListener>(server, "fd76::2", 80);
-    ASSERT_TRUE(web4->ok() && web6->ok()) << web4->error() << web6->error();
+    flash4 = std::make_unique<qv::test::NetnsListener>(server, "10.76.0.2", 1935);
+    flash6 = std::make_unique<qv::test::NetnsListener>(server, "fd76::2", 1935);
+    ASSERT_TRUE(web4->ok() && web6->ok() && flash4->ok() && flash6->ok())
+        << web4->error() << web6->error() << flash4->error() << flash6->error();
   }
   CommandResult cli(const std::vector<std::string>& args, const std::vector<std::string>& env = {}) {
     std::vector<std::string> argv = {kCli};
@@ -45,7 +48,7 @@ class CliIpv6 : public ::testing::Test {
   qv::test::TestNetwork network;
   qv::test::TempFolder config;
   std::string client, server;
-  std::unique_ptr<qv::test::NetnsListener> web4, web6;
+  std::unique_ptr<qv::test::NetnsListener> web4, web6, flash4, flash6;
 };
 
 TEST_F(CliIpv6, ResolveTakesMinusFourMinusSixAndTheSetting) {
@@ -102,6 +105,31 @@ TEST_F(CliIpv6, PortsOfADualStackHostByEitherFamilyAndByLiteral) {
   const CommandResult refused = cli({"ports", "-4", "fd76::2", "80"});
   EXPECT_EQ(refused.exitStatus, 1);
   EXPECT_NE(refused.err.find("is an IPv6 address"), std::string::npos) << refused.err;
+}
+
+TEST_F(CliIpv6, ATestOfADualStackHostTestsBothAddressesAndReportsThemCompressed) {
+  const auto report = config.path() / "report.html";
+  const CommandResult r = cli({"test", "dual.test", "--formats", "flash", "--on-error", "continue", "--json", "--report",
+                               report.string()});
+  EXPECT_EQ(r.exitStatus, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("\"fd76::2\""), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\"10.76.0.2\""), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("dual.test [IP 2]"), std::string::npos) << r.out;
+  const std::string html = qv::test::readFile(report);
+  EXPECT_NE(html.find("fd76::2"), std::string::npos);
+  EXPECT_NE(html.find("dual.test [IP 2]"), std::string::npos);
+
+  // -6 tests the IPv6 address alone, and an uncompressed literal is tested as its compressed self.
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"test", "-6", "dual.test"},
+                                               std::vector<std::string>{"test", "FD76:0::2"}}) {
+    const CommandResult six = cli({args[0], args[1], args.size() > 2 ? args[2] : "--json", "--formats", "flash",
+                                   "--on-error", "continue", "--json"});
+    SCOPED_TRACE(args[1]);
+    EXPECT_EQ(six.exitStatus, 0) << six.out << six.err;
+    EXPECT_NE(six.out.find("\"fd76::2\""), std::string::npos) << six.out;
+    EXPECT_EQ(six.out.find("10.76.0.2"), std::string::npos) << six.out;
+    EXPECT_EQ(six.out.find("[IP 2]"), std::string::npos) << six.out;
+  }
 }
 
 }  // namespace
