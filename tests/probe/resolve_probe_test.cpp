@@ -156,7 +156,9 @@ struct Ipv6Names {
                      "10.9.1.7 dual.test\n"
                      "fd09::0007 dual.test\n"
                      "2001:db8:0:0:0:0:0:9 dual.test\n"
-                     "fd09::8 six.test\n");
+                     "fd09::8 six.test\n"
+                     "10.9.1.5 four.test\n"
+                     "10.9.1.4 four.test\n");
   }
   qv::test::TestNetwork network;
   std::string client, peer;
@@ -263,6 +265,25 @@ TEST(ResolveProbe, Ipv6OnlyHostGetsOnlyIpv6Addresses) {
   ASSERT_EQ(got.size(), 1u);
   EXPECT_EQ(got[0].wParam, 0u);
   EXPECT_EQ(static_cast<std::uint32_t>(got[0].lParam), static_cast<std::uint32_t>(qv::wsa::HostNotFound));
+}
+
+// A host with IPv4 addresses only: asking for both families changes no message of its resolution.
+TEST(ResolveProbe, Ipv4OnlyHostGivesTheSameMessagesWhateverTheFamiliesAsked) {
+  if (!qv::test::isNetnsChild()) {
+    QV_SKIP_WITHOUT_NAMESPACES();
+    Ipv6Names names("10.9.1.1/24 fd09::1/64");
+    ASSERT_TRUE(names.network.ok()) << names.network.error();
+    qv::test::runCurrentTestIn(names.client);
+    return;
+  }
+  const std::vector<qv::test::Expected> want = {
+      {PM_RESOLVE_ADDRESS, ip("10.9.1.5"), 0}, {PM_RESOLVE_ADDRESS, ip("10.9.1.4"), 0}, {PM_RESOLVE_DONE, 1, 0}};
+  expectSequence(resolveWith(qv::ResolveFamilies::Ipv4, "four.test"), want, 0);
+  expectSequence(resolveWith(qv::ResolveFamilies::Any, "four.test"), want, 0);
+  const auto six = resolveWith(qv::ResolveFamilies::Ipv6, "four.test");
+  ASSERT_EQ(six.size(), 1u);
+  EXPECT_EQ(six[0].id, PM_RESOLVE_DONE);
+  EXPECT_EQ(six[0].wParam, 0u);
 }
 
 }  // namespace
