@@ -1,5 +1,6 @@
 #include "host_lookup.h"
 
+#include <arpa/inet.h>
 #include <netdb.h>
 #include <sys/socket.h>
 
@@ -53,13 +54,31 @@ int lookUpHostEntry(const std::string& host, HostEntry& entry) {
 }
 
 int lookUpAddressList(const std::string& host, ResolveFamilies families, HostEntry& entry) {
+  // An address is its own answer, whatever addresses this machine has.
+  in_addr v4{};
+  if (inet_pton(AF_INET, host.c_str(), &v4) == 1) {
+    if (families == ResolveFamilies::Ipv6) return wsa::NoData;
+    entry.found.push_back({v4.s_addr, {}});
+    return 0;
+  }
+  if (const auto v6 = parseIpv6Literal(host)) {
+    if (families == ResolveFamilies::Ipv4) return wsa::NoData;
+    entry.found.push_back({0, compressedIpv6(*v6)});
+    return 0;
+  }
   addrinfo hints{};
   hints.ai_family = families == ResolveFamilies::Ipv6 ? AF_INET6 : families == ResolveFamilies::Ipv4 ? AF_INET : AF_UNSPEC;
-  // One entry per address (not one per socket type); only families this host has configured.
+  // One entry per address (not one per socket type); only the families this machine has an
+  // address of, as ping and the like ask. A machine with loopback addresses alone would then
+  // find nothing, not even localhost: asked again without that rule, it finds what the name has.
   hints.ai_socktype = SOCK_STREAM;
   hints.ai_flags = AI_ADDRCONFIG;
   addrinfo* list = nullptr;
-  const int status = getaddrinfo(host.c_str(), nullptr, &hints, &list);
+  int status = getaddrinfo(host.c_str(), nullptr, &hints, &list);
+  if (status == EAI_NONAME || status == EAI_ADDRFAMILY || status == EAI_NODATA) {
+    hints.ai_flags = 0;
+    status = getaddrinfo(host.c_str(), nullptr, &hints, &list);
+  }
   if (status != 0) return socketErrorFromAddrInfo(status, errno);
   for (const addrinfo* a = list; a != nullptr; a = a->ai_next) {
     HostEntry::Found found;

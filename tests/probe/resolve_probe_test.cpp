@@ -286,4 +286,14 @@ TEST(ResolveProbe, Ipv4OnlyHostGivesTheSameMessagesWhateverTheFamiliesAsked) {
   EXPECT_EQ(six[0].wParam, 0u);
 }
 
+// On a machine with loopback addresses alone, names and literals still resolve with both
+// families asked for; a literal of the other family is no answer.
+TEST(ResolveProbe, LoopbackOnlyMachineAndLiteralsResolveWithBothFamilies) {
+  QV_RUN_IN_NETNS(hostsFile());
+  EXPECT_EQ(addressesOf(resolveWith(qv::ResolveFamilies::Any, "localhost")), std::vector<std::string>{"v4 127.0.0.1"});
+  EXPECT_EQ(addressesOf(resolveWith(qv::ResolveFamilies::Any, "0::1")), std::vector<std::string>{"v6 ::1"});
+  EXPECT_EQ(addressesOf(resolveWith(qv::ResolveFamilies::Any, "10.20.30.40")), std::vector<std::string>{"v4 10.20.30.40"});
+  expectSequence(resolveWith(qv::ResolveFamilies::Ipv6, "10.20.30.40"), {{PM_RESOLVE_DONE, 0, qv::wsa::NoData}}, 0);
+}
+
 }  // namespace
