@@ -115,7 +115,8 @@ int runTest(const std::vector<std::string>& args) {
   if (!selected) {
     const ProviderInput input = checkProviderInput(parsed.positional[0], parsed.positional[0]);
     if (!input.error.empty()) return usageError("test", input.error);
-    singleHost.name = input.name;
+    // A typed IPv6 literal names its rows in the compressed form, as every address is shown.
+    singleHost.name = input.host.find(':') != std::string::npos ? input.host : input.name;
     singleHost.host = input.host;
     singleHost.address = input.address;
     singleHost.formats = singleHost.checks = CHK_SELF | formats;

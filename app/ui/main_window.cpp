@@ -219,6 +219,8 @@ void MainWindow::StartTestExclusive(const std::vector<std::string>& a) {
       showMessageDialog(window(), catalogue::kEnterValidHost, MB_ICONSTOP);
       return;
     }
+    // The typed host is the row's name too: shown as every address is.
+    if (!compressedIpv6(singleHost_.name).empty()) singleHost_.name = singleHost_.host;
   }
   // A text the parser rejects gives its "none" value, as the platform's conversion does.
   singleHost_.address = text(2).empty() ? 0 : inet_addr(text(2).c_str());

@@ -129,6 +129,7 @@ TEST_F(CliIpv6, ATestOfADualStackHostTestsBothAddressesAndReportsThemCompressed)
     EXPECT_NE(six.out.find("\"fd76::2\""), std::string::npos) << six.out;
     EXPECT_EQ(six.out.find("10.76.0.2"), std::string::npos) << six.out;
     EXPECT_EQ(six.out.find("[IP 2]"), std::string::npos) << six.out;
+    EXPECT_EQ(six.out.find("FD76"), std::string::npos) << six.out;
   }
 }
 

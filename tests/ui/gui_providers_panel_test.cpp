@@ -243,6 +243,31 @@ TEST_F(GuiProvidersPanel, ASingleHostRunKeepsItsHostTicksAndTheLowerPartForTheRe
   EXPECT_EQ(eval("!!document.getElementById('pn3_namecheck')"), "true");
 }
 
+TEST_F(GuiProvidersPanel, TheLowerPartRefusesAMalformedIpv6LiteralAndShowsAGoodOneCompressed) {
+  startWith({{"Relay", "relay.test", 15, 15, false}});
+  click("a_2");
+  for (const char* host : {"::1::", "fe80::1%lo", "[::1]", "::12345", "0:0:0:0:0:0:0:0:1"}) {
+    SCOPED_TRACE(host);
+    // Set, not typed: the key helper knows no colons or brackets, and typing is not what is tested.
+    eval("document.getElementById('DNS').value = '" + std::string(host) + "'; 0");
+    click("btn_start");
+    EXPECT_EQ(answerMessage(), "Enter valid provider's DNS or IP");
+    EXPECT_EQ(page(), "quorvane://app/main.html");
+  }
+  EXPECT_TRUE(journalOf({"command StartTestExclusive"}).empty());
+  // The loopback address, written out: nothing leaves the machine if the run begins.
+  eval("document.getElementById('DNS').value = '0:0:0:0:0:0:0:1'; 0");
+  click("btn_start");
+  ASSERT_TRUE(pageIs("progress.html"));
+  EXPECT_EQ(journalOf({"command StartTestExclusive"}),
+            (std::vector<std::string>{"command StartTestExclusive [0:0:0:0:0:0:0:1] [0:0:0:0:0:0:0:1] [] [31] [31] [128]"}));
+  ASSERT_TRUE(session.waitUntil([&] { return !journalOf({"run call InsertProgress(\"::1\""}).empty(); }))
+      << "the row is not named by the compressed address";
+  screenshot(main, "progress_page_ipv6.png");
+  cancelAndGoBack();
+  ASSERT_TRUE(pageIs("main.html"));
+}
+
 TEST_F(GuiProvidersPanel, ALongCatalogueScrollsToItsLastRowAndRowsScrolledAwayKeepTheirTicks) {
   startWith(predefined(300));
   auto lastRowShown = [&] {

@@ -65,9 +65,10 @@ class MainPageDriver : protected MainPageNetns, public GuiDriver {
       netns_ = std::make_unique<TestNetns>(options);
       ASSERT_TRUE(netns_->ok()) << netns_->error();
       // Dropped on the way in: a drop on the way out would fail the send itself.
-      const auto quiet = runCommand(netns_->command({"nft", "add table ip quiet; add chain ip quiet in { type filter "
-                                                            "hook input priority 0; policy accept; }; add rule ip quiet "
-                                                            "in ip protocol icmp drop"}),
+      // Over IPv6 too (a typed IPv6 literal of loopback).
+      const auto quiet = runCommand(netns_->command({"nft", "add table inet quiet; add chain inet quiet in { type filter "
+                                                            "hook input priority 0; policy accept; }; add rule inet quiet "
+                                                            "in meta l4proto { icmp, ipv6-icmp } drop"}),
                                     10000);
       ASSERT_EQ(quiet.exitStatus, 0) << quiet.err;
       session.setLauncher(netns_->command({}));
