@@ -340,7 +340,16 @@ int runTestWorker(WorkerEntry* entry) {
   // The probe library takes the mode from the thread that starts a probe: this one.
   setThreadProbeMode(run.overlappedProbes ? ProbeMode::Overlapped : ProbeMode::OneAtATime);
   setThreadResolveFamilies(run.addressFamilies);
-  return TestWorker(run, *job).run();
+  const int exitCode = TestWorker(run, *job).run();
+  // What a cancelled probe posted is still queued: the text keys of its IPv6 addresses go back
+  // to the table rather than die with this thread's queue.
+  Message left;
+  while (peekMessage(left, true)) {
+    if (left.window != 0) continue;
+    if (left.id == PM_RESOLVE_ADDRESS6) textTableRemove(static_cast<std::uint16_t>(left.wParam));
+    if (left.id == PM_TRACE_HOP6 && left.lParam != 0) textTableRemove(static_cast<std::uint16_t>(left.lParam));
+  }
+  return exitCode;
 }
 
 }  // namespace qv::engine

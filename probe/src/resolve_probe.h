@@ -1,4 +1,5 @@
-// Name resolution: a worker that looks a host up and posts each IPv4 address, then the end.
+// Name resolution: a worker that looks a host up and posts each address (IPv6 ones only to a
+// caller that asked for them), then the end.
 #pragma once
 
 #include "reply_target.h"
