@@ -1,6 +1,7 @@
 #include "common/integer_text.h"
 #include "common/ipv4_text.h"
 #include "catalogue_file.h"
+#include "provider_input.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -135,7 +136,7 @@ bool loadCatalogue(ProviderCatalogue& catalogue, const std::filesystem::path& pa
   for (bool more = file.readFirst(entry); more; more = file.readNext(entry)) {
     Provider& p = catalogue.addBack();
     p.name = entry.name;
-    p.host = entry.host;
+    p.host = storedHost(entry.host);
     p.formats = entry.formats;
     p.checks = entry.checks;
     p.editable = entry.editable;

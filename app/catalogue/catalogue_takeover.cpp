@@ -75,7 +75,7 @@ int takeOverCatalogue(ProviderCatalogue& catalogue, const std::uint8_t* data, st
   for (auto it = predefined.rbegin(); it != predefined.rend(); ++it) {
     Provider& p = catalogue.addFront();
     p.name = it->name;
-    p.host = it->host;
+    p.host = storedHost(it->host);
     p.formats = it->formats;
     p.checks = it->checks;
     p.editable = it->editable;

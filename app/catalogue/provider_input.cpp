@@ -32,6 +32,11 @@ bool malformedIpv6Host(std::string_view host) {
   return trimmed.find(':') != std::string_view::npos && !parseIpv6Literal(trimmed);
 }
 
+std::string storedHost(const std::string& host) {
+  const std::string compressed = compressedIpv6(host);
+  return compressed.empty() ? host : compressed;
+}
+
 bool isPlainText(std::string_view text) {
   return forEachCodePoint(text, [](char32_t c) {
     const bool control = c < 0x20 || (c >= 0x7F && c <= 0x9F);

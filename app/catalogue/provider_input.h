@@ -26,6 +26,10 @@ ProviderInput checkProviderInput(std::string_view name, std::string_view dnsOrAd
 // not a valid IPv6 literal. The downloaded catalogue is held to this as typed hosts are.
 bool malformedIpv6Host(std::string_view host);
 
+// The host as the catalogue keeps it: an IPv6 literal in its compressed form (the one every page
+// shows), anything else as it is.
+std::string storedHost(const std::string& host);
+
 // Whether text can be a provider's name or host: valid UTF-8 without control characters (C0,
 // DEL, C1) and without non-characters (U+FFFE, U+FFFF and the like).
 bool isPlainText(std::string_view text);

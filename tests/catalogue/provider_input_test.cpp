@@ -143,7 +143,8 @@ TEST(ProviderInput, ADownloadAndTheFileKeepIpv6LiteralHosts) {
   const std::string provider =
       " flash=\"1\" qt=\"0\" real=\"0\" winmedia=\"0\" chk_flash=\"1\" chk_qt=\"0\" chk_real=\"0\" "
       "chk_winmedia=\"0\" chk_self=\"0\" editable=\"0\"/>";
-  const std::string download = "<root bandwidth=\"1\"><provider name=\"six\" ip=\"2001:db8::5\"" + provider +
+  // Written out in full, as a hand-made file or a download may hold it: kept compressed.
+  const std::string download = "<root bandwidth=\"1\"><provider name=\"six\" ip=\"2001:DB8:0:0:0:0:0:5\"" + provider +
                                "<provider name=\"four\" ip=\"10.1.2.3\"" + provider + "</root>";
   ProviderCatalogue catalogue;
   ASSERT_EQ(takeOverCatalogue(catalogue, reinterpret_cast<const std::uint8_t*>(download.data()), download.size()), 2);
