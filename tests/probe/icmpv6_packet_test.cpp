@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "icmp_packet.h"
+#include "icmp_socket.h"
 #include "icmpv6_packet.h"
 
 namespace {
@@ -108,6 +109,31 @@ TEST(Icmpv6Packet, ErrorQueueReportsBecomeTheirIpv4Kin) {
   EXPECT_EQ(translateIcmpv6Error(kIcmpv6PacketTooBig, 0, request.data(), request.size(), kQuoted, kSource, out,
                                  sizeof out),
             0u);
+}
+
+// The socket's table of address tokens: the destination's first, one per address, and bounded
+// whatever a flood of sources brings.
+TEST(Icmpv6Packet, AddressTokensStartWithTheDestinationAndStayBounded) {
+  CIcmpSocket socket(ReplyTarget{}, "FD71:3:0::2", 1000);
+  EXPECT_EQ(socket.DestinationToken(), htonl(1));
+  EXPECT_EQ(socket.AddressOfToken(socket.DestinationToken()), "fd71:3::2");
+  EXPECT_EQ(socket.AddressOfToken(0), "");
+  in6_addr a{};
+  inet_pton(AF_INET6, "fd71:1::1", &a);
+  const std::uint32_t router = socket.TokenOf(a);
+  EXPECT_EQ(router, htonl(2));
+  EXPECT_EQ(socket.TokenOf(a), router);
+  std::uint32_t last = 0;
+  for (int i = 0; i < 10000; ++i) {
+    a.s6_addr[14] = static_cast<std::uint8_t>(i >> 8);
+    a.s6_addr[15] = static_cast<std::uint8_t>(i);
+    a.s6_addr[0] = 0x20;
+    last = socket.TokenOf(a);
+  }
+  EXPECT_EQ(socket.AddressOfToken(last), "") << "past the bound, sources share a token that names none";
+  EXPECT_EQ(socket.AddressOfToken(socket.DestinationToken()), "fd71:3::2");
+  // An IPv4 destination has no token.
+  EXPECT_EQ(CIcmpSocket(ReplyTarget{}, "10.71.3.2", 1000).DestinationToken(), 0u);
 }
 
 }  // namespace
