@@ -60,7 +60,7 @@ constexpr Entry kEntries[] = {
     {0, wsa::HostNotFound, "WSAHOST_NOT_FOUND", "host not found"},
     {0, wsa::TryAgain, "WSATRY_AGAIN", "temporary failure in name resolution"},
     {0, wsa::NoRecovery, "WSANO_RECOVERY", "non-recoverable failure in name resolution"},
-    {0, wsa::NoData, "WSANO_DATA", "the name has no IPv4 address"},
+    {0, wsa::NoData, "WSANO_DATA", "the name has no address of the family asked for"},
     {0, wsa::NotEnoughMemory, "WSA_NOT_ENOUGH_MEMORY", "not enough memory"},
 };
 
