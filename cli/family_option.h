@@ -12,7 +12,7 @@ namespace qv::cli {
 inline constexpr const char* kIpv4Flag = "-4";
 inline constexpr const char* kIpv6Flag = "-6";
 // A macro, so that the commands' usage texts can take it in as one literal.
-#define QV_CLI_FAMILY_HELP                                                                  \
+#define QV_CLI_FAMILY_HELP                                                                    \
   "  -4, -6         resolve names to IPv4 or to IPv6 addresses only (default: both, or the\n" \
   "                 setting addressFamily=any|4|6 in settings.ini)\n"
 

@@ -61,7 +61,8 @@ std::size_t translateIcmpv6(const std::uint8_t* icmp6, std::size_t size, std::ui
   if (type == kIcmpTimeExceeded || type == kIcmpUnreachable) {
     // The quote: the IPv6 header of our request, then its ICMPv6 part; an extension header or
     // another protocol in between is no request of ours.
-    if (size < kIcmpHeader + kIpv6Header || (icmp6[kIcmpHeader] >> 4) != 6 || icmp6[kIcmpHeader + 6] != kNextHeaderIcmpv6) {
+    if (size < kIcmpHeader + kIpv6Header || (icmp6[kIcmpHeader] >> 4) != 6 ||
+        icmp6[kIcmpHeader + 6] != kNextHeaderIcmpv6) {
       const std::uint8_t unknown[kIcmpHeader] = {kIcmpUnknownType};
       return wrapInIpHeader(unknown, sizeof unknown, sourceToken, out, outSize);
     }

@@ -109,8 +109,8 @@ TEST_F(CliIpv6, PortsOfADualStackHostByEitherFamilyAndByLiteral) {
 
 TEST_F(CliIpv6, ATestOfADualStackHostTestsBothAddressesAndReportsThemCompressed) {
   const auto report = config.path() / "report.html";
-  const CommandResult r = cli({"test", "dual.test", "--formats", "flash", "--on-error", "continue", "--json", "--report",
-                               report.string()});
+  const CommandResult r = cli(
+      {"test", "dual.test", "--formats", "flash", "--on-error", "continue", "--json", "--report", report.string()});
   EXPECT_EQ(r.exitStatus, 0) << r.out << r.err;
   EXPECT_NE(r.out.find("\"fd76::2\""), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("\"10.76.0.2\""), std::string::npos) << r.out;
@@ -120,8 +120,8 @@ TEST_F(CliIpv6, ATestOfADualStackHostTestsBothAddressesAndReportsThemCompressed)
   EXPECT_NE(html.find("dual.test [IP 2]"), std::string::npos);
 
   // -6 tests the IPv6 address alone, and an uncompressed literal is tested as its compressed self.
-  for (const std::vector<std::string>& args : {std::vector<std::string>{"test", "-6", "dual.test"},
-                                               std::vector<std::string>{"test", "FD76:0::2"}}) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"test", "-6", "dual.test"}, std::vector<std::string>{"test", "FD76:0::2"}}) {
     const CommandResult six = cli({args[0], args[1], args.size() > 2 ? args[2] : "--json", "--formats", "flash",
                                    "--on-error", "continue", "--json"});
     SCOPED_TRACE(args[1]);

@@ -3,15 +3,15 @@
 
 #include <stdlib.h>
 
-#include "common/settings_store.h"
 #include "common/address_family_setting.h"
+#include "common/settings_store.h"
 #include "file_text.h"
 #include "temp_folder.h"
 
 namespace {
 
-using qv::ResolveFamilies;
 using qv::parseAddressFamily;
+using qv::ResolveFamilies;
 
 TEST(AddressFamilySetting, ThreeValuesAndNothingElse) {
   EXPECT_EQ(parseAddressFamily("any"), ResolveFamilies::Any);

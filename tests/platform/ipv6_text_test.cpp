@@ -13,17 +13,17 @@ TEST(Ipv6Text, CompressedFormFollowsRfc5952) {
     const char* compressed;
   } cases[] = {
       {"2001:0db8:0000:0000:0000:0000:0000:0001", "2001:db8::1"},  // leading zeros, longest run
-      {"2001:DB8::A", "2001:db8::a"},                               // lower case
-      {"2001:db8:0:1:1:1:1:1", "2001:db8:0:1:1:1:1:1"},             // one zero group stays
-      {"2001:db8:0:0:1:0:0:1", "2001:db8::1:0:0:1"},                // first of equal runs
-      {"2001:0:0:1:0:0:0:1", "2001:0:0:1::1"},                      // the longer run wins
+      {"2001:DB8::A", "2001:db8::a"},                              // lower case
+      {"2001:db8:0:1:1:1:1:1", "2001:db8:0:1:1:1:1:1"},            // one zero group stays
+      {"2001:db8:0:0:1:0:0:1", "2001:db8::1:0:0:1"},               // first of equal runs
+      {"2001:0:0:1:0:0:0:1", "2001:0:0:1::1"},                     // the longer run wins
       {"0:0:0:0:0:0:0:0", "::"},
       {"0:0:0:0:0:0:0:1", "::1"},
       {"fe80:0:0:0:0:0:0:0", "fe80::"},
       {"1:2:3:4:5:6:7:8", "1:2:3:4:5:6:7:8"},
-      {"::ffff:192.0.2.1", "::ffff:192.0.2.1"},                     // IPv4-mapped, mixed
+      {"::ffff:192.0.2.1", "::ffff:192.0.2.1"},  // IPv4-mapped, mixed
       {"0:0:0:0:0:ffff:c000:0201", "::ffff:192.0.2.1"},
-      {"::c000:201", "::c000:201"},                                 // not mapped: hex only
+      {"::c000:201", "::c000:201"},  // not mapped: hex only
       {"64:ff9b::192.0.2.1", "64:ff9b::c000:201"},
   };
   for (const auto& c : cases) EXPECT_EQ(qv::compressedIpv6(std::string(c.literal)), c.compressed) << c.literal;

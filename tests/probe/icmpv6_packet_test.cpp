@@ -14,7 +14,7 @@ namespace {
 
 using namespace qv::probe;
 
-constexpr std::uint32_t kSource = 0x05000000;   // tokens as the socket gives them
+constexpr std::uint32_t kSource = 0x05000000;  // tokens as the socket gives them
 constexpr std::uint32_t kQuoted = 0x01000000;
 
 std::vector<std::uint8_t> errorQuoting(std::uint8_t type, std::uint8_t nextHeader, std::uint8_t quotedType) {
@@ -59,7 +59,8 @@ TEST(Icmpv6Packet, RepliesAndErrorsBecomeTheirIpv4Kin) {
   const struct {
     std::uint8_t type;
     EchoAnswer::Kind kind;
-  } errors[] = {{kIcmpv6TimeExceeded, EchoAnswer::Kind::TimeExceeded}, {kIcmpv6Unreachable, EchoAnswer::Kind::Unreachable}};
+  } errors[] = {{kIcmpv6TimeExceeded, EchoAnswer::Kind::TimeExceeded},
+                {kIcmpv6Unreachable, EchoAnswer::Kind::Unreachable}};
   for (const auto& e : errors) {
     const auto m = errorQuoting(e.type, 58, kIcmpv6EchoRequest);
     const auto a = translated(m);
@@ -106,9 +107,9 @@ TEST(Icmpv6Packet, ErrorQueueReportsBecomeTheirIpv4Kin) {
   EXPECT_EQ(a->sequence, 5);
   EXPECT_EQ(a->source, kSource);
   EXPECT_EQ(a->quotedDestination, kQuoted);
-  EXPECT_EQ(translateIcmpv6Error(kIcmpv6PacketTooBig, 0, request.data(), request.size(), kQuoted, kSource, out,
-                                 sizeof out),
-            0u);
+  EXPECT_EQ(
+      translateIcmpv6Error(kIcmpv6PacketTooBig, 0, request.data(), request.size(), kQuoted, kSource, out, sizeof out),
+      0u);
 }
 
 // The socket's table of address tokens: the destination's first, one per address, and bounded

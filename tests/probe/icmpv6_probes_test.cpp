@@ -107,8 +107,7 @@ void runInChain(bool silent, const std::string& user) {
   RouterChain chain;
   if (silent) chain.silenceRouter2();
   chain.network.run(chain.router1, "ip route add unreachable 10.79.0.0/24 && ip -6 route add unreachable fd79::/64");
-  if (!user.empty())
-    chain.network.run(chain.client, "sysctl -qw net.ipv4.ping_group_range=\"0 2147483647\"");
+  if (!user.empty()) chain.network.run(chain.client, "sysctl -qw net.ipv4.ping_group_range=\"0 2147483647\"");
   ASSERT_TRUE(chain.network.ok()) << chain.network.error();
   runCurrentTestIn(chain.client, user);
 }
