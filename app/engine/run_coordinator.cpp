@@ -358,9 +358,14 @@ void TestCoordinator::onExtraAddress(WParam first, const std::string& address) {
   const std::int32_t newGuid = derived.guid;
   derived = copy;
   derived.guid = newGuid;
-  // The catalogue holds IPv4 addresses as numbers; an IPv6 one lives in the job's text only.
+  // The catalogue holds an IPv4 address as a number, an IPv6 one as its host text.
   in_addr v4{};
-  derived.address = inet_pton(AF_INET, address.c_str(), &v4) == 1 ? v4.s_addr : 0;
+  if (inet_pton(AF_INET, address.c_str(), &v4) == 1) {
+    derived.address = v4.s_addr;
+  } else {
+    derived.address = 0;
+    derived.host = address;
+  }
   derived.derived = true;
   results->insert(newGuid, std::move(job));
 

@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "common/ipv4_text.h"
+#include "qv/platform/ipv6_text.h"
 #include "message_dialog.h"
 #include "engine/results_rows.h"
 #include "engine/test_messages.h"
@@ -24,7 +25,10 @@ namespace {
 // The address of a host's further address, shown on its rows (its name says only "[IP n]").
 std::string furtherAddressOf(std::int32_t guid) {
   const catalogue::Provider* entry = catalogue::ProviderCatalogue::instance().find(guid);
-  return entry && entry->derived && entry->address != 0 ? dottedAddress(entry->address) : std::string();
+  if (!entry || !entry->derived) return {};
+  if (entry->address != 0) return dottedAddress(entry->address);
+  // A further IPv6 address is its entry's host, in its compressed form.
+  return compressedIpv6(entry->host).empty() ? std::string() : entry->host;
 }
 
 }  // namespace

@@ -61,13 +61,14 @@ class GuiTestRun : protected RunHosts, public GuiDriver {
     QV_SKIP_WITHOUT_NAMESPACES();
     client_ = network_.addHost();
     server_ = network_.addHost();
-    network_.link(client_, "10.93.0.1/24", server_, "10.93.0.2/24");
+    network_.link(client_, "10.93.0.1/24 fd93::1/64", server_, "10.93.0.2/24 fd93::2/64");
     network_.run(server_, "ip addr add 10.93.0.3/24 dev v0b && ip addr add 10.93.0.4/24 dev v0b && "
                           "ip addr add 10.93.0.5/24 dev v0b && ip addr add 10.93.0.6/24 dev v0b");
     network_.filter(server_, "input", "ip daddr { 10.93.0.4, 10.93.0.5 } ip protocol icmp drop");
-    network_.setHosts(client_, "127.0.0.1 localhost\n10.93.0.2 multi.test\n10.93.0.3 multi.test\n10.93.0.6 multi.test\n");
+    network_.setHosts(client_, "127.0.0.1 localhost\n10.93.0.2 multi.test\n10.93.0.3 multi.test\n10.93.0.6 multi.test\n"
+                               "10.93.0.2 dual.test\nfd93:0::2 dual.test\n");
     ASSERT_TRUE(network_.ok()) << network_.error();
-    for (const char* address : {"10.93.0.2", "10.93.0.3", "10.93.0.4", "10.93.0.5", "10.93.0.6"})
+    for (const char* address : {"10.93.0.2", "10.93.0.3", "10.93.0.4", "10.93.0.5", "10.93.0.6", "fd93::2"})
       for (std::uint16_t port : {80, 1935}) {
         listeners_.push_back(std::make_unique<NetnsListener>(server_, address, port));
         ASSERT_TRUE(listeners_.back()->ok()) << listeners_.back()->error();
@@ -268,6 +269,40 @@ TEST_F(GuiTestRun, EveryFurtherAddressOfASingleHostGetsItsRowItsResultsAndItsRep
   const std::string file = readFile(session.home() / "data.xml");
   EXPECT_EQ(file.find("multi.test"), std::string::npos) << file;
   EXPECT_NE(file.find("\"Relay\""), std::string::npos) << file;
+}
+
+// A dual-stack host: its IPv6 address is a further address of its own, tested over IPv6, with its
+// compressed form under its rows' names and in its report.
+TEST_F(GuiTestRun, TheIpv6AddressOfADualStackHostIsTestedAsAFurtherAddress) {
+  // The system's address selection rules decide the order: here IPv4 first, so that the IPv6
+  // address is the further one ("ip netns exec" lays this file over /etc/gai.conf).
+  std::ofstream("/etc/netns/" + client_ + "/gai.conf") << "precedence ::ffff:0:0/96 100\n";
+  startWith(catalogueOf({provider("Relay", "10.93.0.2", false)}));
+  js("SendCommand('|StartTestExclusive,dual.test,dual.test,\"\",17,17,64|'); 0");
+  ASSERT_TRUE(session.waitUntil([&] { return !journalOf({"run begun"}).empty(); }));
+  ASSERT_TRUE(pageIs("results.html"));
+  ASSERT_TRUE(session.waitUntil([&] { return js("document.getElementById('TBResults').rows.length") == "2"; }));
+  const std::string rows = resultsText();
+  EXPECT_TRUE(std::regex_match(rows, std::regex("dual\\.test\\|OK/textGreen\\|(\u2265 )?[0-9]+ kbit/s/textGreen\\|OK/textGreen;"
+                                                "dual\\.test \\[IP 2\\]fd93::2\\|OK/textGreen\\|"
+                                                "(\u2265 )?[0-9]+ kbit/s/textGreen\\|OK/textGreen")))
+      << rows;
+  screenshot(session, main.id, "results_page_ipv6.png");
+  // Each row's report names its own address, the IPv6 one compressed.
+  std::string reports;
+  for (int row = 0; row < 2; ++row) {
+    const std::string guid = js("document.getElementById('TBResults').rows[" + std::to_string(row) + "].getAttribute('data-guid')");
+    click(main, "details_" + guid, 6, 66);
+    auto view = reportView();
+    ASSERT_TRUE(view);
+    ASSERT_TRUE(session.waitUntil([&] { return session.eval(view->id, "document.body && document.body.innerText.indexOf('IP address') >= 0") == "true"; }));
+    reports += session.eval(view->id, "document.body.innerText");
+    if (row == 1) screenshot(session, view->id, "report_view_ipv6.png");
+    ASSERT_TRUE(session.request("key " + view->id + " Escape"));
+    EXPECT_TRUE(gone(view->id));
+  }
+  EXPECT_NE(reports.find("IP address: fd93::2"), std::string::npos) << reports;
+  EXPECT_NE(reports.find("IP address: 10.93.0.2"), std::string::npos) << reports;
 }
 
 TEST_F(GuiTestRun, AFailingStageAsksAndRestartSkipAndContinueEachHaveTheirEffect) {
