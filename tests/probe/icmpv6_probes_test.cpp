@@ -123,6 +123,8 @@ TEST_P(Icmpv6Probes, EchoTraceAndSeriesPostWhatTheyPostOverIpv4) {
                          {RouterChain::kRouter1v6, RouterChain::kRouter2v6, RouterChain::kDestination6});
   // Router 1's unreachable answers quote the requests; none of them is a hop's answer.
   expectSameBothFamilies(trace, kUnreachable4, kUnreachable6, PM_TRACE_DONE, {"", "", "", "", "", ""});
+  // An unreachable answer ends its echo request's wait as a time-out, over either family.
+  expectSameBothFamilies(ping, kUnreachable4, kUnreachable6, PM_PING_DONE, {});
   qv::setThreadProbeMode(qv::ProbeMode::OneAtATime);
   ASSERT_NE(pathchar(RouterChain::kDestination6), 0);
   const auto series = normalised(messagesUntil(PM_PATHCHAR_DONE), true);
