@@ -24,16 +24,15 @@ constexpr const char* kUsage =
     "  --timeout MS   how long one request waits for its answer (default 1000)\n"
     "  --overlap      end the series once its estimate is stable (after 3 of its 32 passes at the\n"
     "                 earliest): the same figure, sooner (the setting overlapProbes=1 in\n"
-    "                 settings.ini does the same)\n"
-    QV_CLI_FAMILY_HELP
+    "                 settings.ini does the same)\n" QV_CLI_FAMILY_HELP
     "  --json         print each message of the probe as one JSON object per line\n"
     "  --help         show this help\n";
 
 }  // namespace
 
 int runPathchar(const std::vector<std::string>& args) {
-  const ParsedArguments parsed =
-      parseArguments(args, {{"--json", "--help", kOverlapFlag, kIpv4Flag, kIpv6Flag}, {"--timeout"}});
+  const ParsedArguments parsed = parseArguments(
+      args, {{"--json", "--help", kOverlapFlag, kIpv4Flag, kIpv6Flag}, {"--timeout"}});
   if (auto status = helpOrUsageError(parsed, "pathchar", kUsage)) return *status;
   if (!applyFamilies(parsed)) return usageError("pathchar", kFamiliesExclusive);
   if (parsed.positional.size() != 1) return usageError("pathchar", "pathchar takes exactly one HOST");
@@ -56,8 +55,8 @@ int runPathchar(const std::vector<std::string>& args) {
   const bool ipv6 = address->find(':') != std::string::npos;
   if (!json)
     std::cout << "pathchar to " << *address << ": " << (shortSeries ? "up to " : "") << "1440 requests of "
-              << (ipv6 ? "44 to 1452" : "64 to 1472") << " bytes" << (shortSeries ? ", until the estimate is stable" : "")
-              << std::endl;
+              << (ipv6 ? "44 to 1452" : "64 to 1472") << " bytes"
+              << (shortSeries ? ", until the estimate is stable" : "") << std::endl;
   Message message;
   while (listener.next(message, -1)) {
     if (json) std::cout << jsonLine(message) << std::endl;

@@ -4,7 +4,7 @@ namespace qv {
 namespace {
 thread_local ProbeMode mode = ProbeMode::OneAtATime;
 thread_local ResolveFamilies families = ResolveFamilies::Ipv4;
-}
+}  // namespace
 
 void setThreadProbeMode(ProbeMode value) { mode = value; }
 

@@ -24,7 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t t = qv::probe::translateIcmpv6(data, size, 0x05000000, 0x01000000, wrapped, sizeof wrapped);
   if (t != 0) qv::probe::echoAnswer(wrapped, t);
   if (const auto quoted = qv::probe::quotedDestination6(data, size)) sink = quoted->s6_addr[15];
-  const std::size_t t2 = qv::probe::translateIcmpv6Error(3, 0, data, size, 0x01000000, 0x05000000, wrapped, sizeof wrapped);
+  const std::size_t t2 = qv::probe::translateIcmpv6Error(3, 0, data, size, 0x01000000, 0x05000000, wrapped,
+                                                         sizeof wrapped);
   if (t2 != 0) qv::probe::echoAnswer(wrapped, t2);
   return 0;
 }

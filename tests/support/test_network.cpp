@@ -70,8 +70,8 @@ void TestNetwork::addNeighbours(const std::string& host, const std::string& devi
     if (address.find(':') == std::string::npos) continue;
     if (mac.empty() && !shellStep("ip netns exec " + host + " cat /sys/class/net/" + device + "/address", &mac)) return;
     while (!mac.empty() && (mac.back() == '\n' || mac.back() == ' ')) mac.pop_back();
-    shellStep("ip -n " + peer + " neigh replace " + address.substr(0, address.find('/')) + " lladdr " + mac +
-              " dev " + peerDevice + " nud permanent");
+    shellStep("ip -n " + peer + " neigh replace " + address.substr(0, address.find('/')) + " lladdr " + mac + " dev " +
+              peerDevice + " nud permanent");
   }
 }
 
