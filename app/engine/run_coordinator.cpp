@@ -4,8 +4,8 @@
 #include <arpa/inet.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <deque>
+#include <string>
 
 #include "common/address_family_setting.h"
 #include "common/probe_mode_setting.h"
@@ -338,9 +338,8 @@ void TestCoordinator::onExtraAddress(WParam first, const std::string& address) {
   auto job = std::make_unique<TestJob>();
   job->requiredBandwidth = parent->requiredBandwidth;
   job->checks = parent->checks;
-  char name[512];
-  std::snprintf(name, sizeof name, "%s [IP %d]", parent->displayName.c_str(), n + 1);
-  job->displayName = name;
+  // Whole names, however long: a fixed buffer would cut them mid-character.
+  job->displayName = parent->displayName + " [IP " + std::to_string(n + 1) + "]";
   job->ipText = address;
   job->needsResolve = false;
   const std::string displayName = job->displayName;

@@ -107,6 +107,24 @@ TEST_F(CliTestRun, EveryAddressOfANameIsTestedAndTheDerivedEntriesAreNotKept) {
   EXPECT_EQ(file.find("multi.test"), std::string::npos) << "derived entries reached the catalogue file";
 }
 
+TEST_F(CliTestRun, ALongNameOfManyByteCharactersNamesEveryAddressWhole) {
+  // 600 bytes of three-byte characters: a further address's name is the whole name, never one
+  // cut inside a character.
+  std::string name;
+  for (int i = 0; i < 200; ++i) name += "\xE6\x97\xA5";
+  writeFile(home_.path() / "data.xml",
+            "<root bandwidth=\"64\"><provider name=\"" + name +
+                "\" ip=\"multi.test\" flash=\"1\" qt=\"0\" real=\"0\" winmedia=\"0\" chk_flash=\"1\" chk_qt=\"0\""
+                " chk_real=\"0\" chk_winmedia=\"0\" chk_self=\"1\" editable=\"1\"/></root>");
+  const CommandResult r = test({"--selected", "--json"});
+  EXPECT_EQ(r.exitStatus, 0) << r.out << r.err;
+  std::vector<std::string> names;
+  const std::regex ipname(R"re("ipname":"([^"]*)")re");
+  for (auto it = std::sregex_iterator(r.out.begin(), r.out.end(), ipname); it != std::sregex_iterator(); ++it)
+    names.push_back((*it)[1]);
+  EXPECT_EQ(names, (std::vector<std::string>{name, name + " [IP 2]", name + " [IP 3]"})) << r.out;
+}
+
 TEST_F(CliTestRun, UnknownNameAnsweredOnTheTerminalsBehalf) {
   // Answers come from standard input when asked for: restart first, then continue.
   const CommandResult r = runCommand(
