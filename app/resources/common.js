@@ -32,19 +32,29 @@ function SetImage(id, name) {
   document.getElementById(id).src = name;
 }
 
-// The name as it fits `width` pixels in the page's text style: cut by one character at a time,
-// with ".." after it, while it is wider. Measured in the page's hidden element SizeSpan.
+// The text whole when fits(text, true), else its longest prefix for which fits(prefix, false),
+// followed by "..". Cut by whole characters (code points), never inside a surrogate pair, and
+// found by halving, since each test may lay the page out again. Every cut of the pages is this one.
+function CutText(text, fits) {
+  text = String(text);
+  if (fits(text, true)) return text;
+  var chars = Array.from(text);
+  var low = 0, high = chars.length - 1;
+  while (low < high) {
+    var mid = (low + high + 1) >> 1;
+    if (fits(chars.slice(0, mid).join(''), false)) low = mid; else high = mid - 1;
+  }
+  return chars.slice(0, low).join('') + '..';
+}
+
+// The name as it fits `width` pixels in the page's text style, with ".." after a cut one.
+// Measured in the page's hidden element SizeSpan.
 function CutName(name, width) {
   var span = document.getElementById('SizeSpan');
-  var text = String(name);
-  span.textContent = text;
-  if (span.offsetWidth <= width) return text;
-  while (text.length > 0) {
-    text = text.substring(0, text.length - 1);
-    span.textContent = text + '..';
-    if (span.offsetWidth <= width) break;
-  }
-  return text + '..';
+  return CutText(name, function (prefix, whole) {
+    span.textContent = whole ? prefix : prefix + '..';
+    return span.offsetWidth <= width;
+  });
 }
 
 // Image buttons: an element with data-img="btn_x" shows btn_x.gif, btn_x_over.gif under the

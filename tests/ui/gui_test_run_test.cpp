@@ -500,6 +500,18 @@ TEST_F(GuiTestRun, CancelAllEndsTheRunAndThePageOffersTheWayOn) {
             "linegc.gif") << "a bar that never moved stays grey";
   EXPECT_EQ(js("SetTestingTitle('" + std::string(60, 'T') + "'); document.getElementById('PageTitle').textContent"),
             std::string(40, 'T') + "..");
+  // Cut by characters, never inside a surrogate pair: 40 emoji are a whole title, and a name of
+  // emoji cut to its column ends in a whole one.
+  const std::string loneSurrogate = "/[\\uD800-\\uDBFF](?![\\uDC00-\\uDFFF])|(?<![\\uD800-\\uDBFF])[\\uDC00-\\uDFFF]/";
+  EXPECT_EQ(js("SetTestingTitle('\\u{1F600}'.repeat(40)); var t = document.getElementById('PageTitle').textContent; "
+               "[Array.from(t).length, " + loneSurrogate + ".test(t)].join(' ')"),
+            "40 false") << "a title of 40 characters is shown whole";
+  EXPECT_EQ(js("SetTestingTitle('a' + '\\u{1F600}'.repeat(40)); var t = document.getElementById('PageTitle').textContent; "
+               "[Array.from(t).length, t.endsWith('\\u{1F600}..'), " + loneSurrogate + ".test(t)].join(' ')"),
+            "42 true false");
+  EXPECT_EQ(js("var c = CutName('\\u{1F600}'.repeat(60), 135); [c.endsWith('..'), " + loneSurrogate +
+               ".test(c), c.length < 120].join(' ')"),
+            "true false true");
 
   ASSERT_TRUE(session.request("key " + main.id + " Return"));
   ASSERT_TRUE(pageIs("results.html"));
