@@ -159,7 +159,7 @@ int runTest(const std::vector<std::string>& args) {
         cancelled = true;
         break;
       case WM_TEST_ASK_ERROR: {
-        const auto guid = coordinator->results() ? coordinator->results()->currentGuid : 0;
+        const auto guid = coordinator->results() ? coordinator->results()->currentGuid.load() : 0;
         switch (onError) {
           case OnError::Continue: return kAnswerContinue;
           case OnError::Skip: return kAnswerSkip;

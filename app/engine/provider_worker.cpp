@@ -283,14 +283,14 @@ class TestWorker {
     return exitWith(reply == kAnswerSkip ? kWorkerSkipped : kWorkerDone);
   }
 
-  std::uint32_t guidBits() const { return static_cast<std::uint32_t>(run_.currentGuid) & 0xFFFFu; }
+  std::uint32_t guidBits() const { return static_cast<std::uint32_t>(run_.currentGuid.load()) & 0xFFFFu; }
 
   void post(std::uint32_t id, WParam first, LParam second) const { postMessage(run_.notifyWindow(), id, first, second); }
   void progress(Stage stage, int percent) const {
     post(WM_TEST_PROGRESS, (static_cast<std::uint32_t>(stage) << 16) | guidBits(), percent);
   }
   void notify(std::uint32_t id, Stage stage) const {
-    post(id, static_cast<WParam>(static_cast<std::uint32_t>(run_.currentGuid)), stage);
+    post(id, static_cast<WParam>(static_cast<std::uint32_t>(run_.currentGuid.load())), stage);
   }
   void status(const std::string& text) const {
     sendMessage(run_.notifyWindow(), WM_TEST_STATUS, 0, reinterpret_cast<LParam>(text.c_str()));

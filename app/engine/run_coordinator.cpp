@@ -331,8 +331,12 @@ void TestCoordinator::onExtraAddress(WParam first, const std::string& address) {
   TestRun* results = run.results.get();
   // The parent is named by the low 16 bits of its guid.
   TestJob* parent = nullptr;
-  for (const auto& [guid, job] : results->jobs())
-    if ((static_cast<std::uint32_t>(guid) & 0xFFFF) == static_cast<std::uint32_t>(parentGuid)) parent = job.get();
+  std::int32_t sourceGuid = 0;
+  for (const std::int32_t guid : results->guids())
+    if ((static_cast<std::uint32_t>(guid) & 0xFFFF) == static_cast<std::uint32_t>(parentGuid)) {
+      parent = results->find(guid);
+      sourceGuid = guid;
+    }
   if (!parent) return;
 
   auto job = std::make_unique<TestJob>();
@@ -344,9 +348,6 @@ void TestCoordinator::onExtraAddress(WParam first, const std::string& address) {
   job->needsResolve = false;
   const std::string displayName = job->displayName;
 
-  std::int32_t sourceGuid = 0;
-  for (const auto& [guid, j] : results->jobs())
-    if (j.get() == parent) sourceGuid = guid;
   Provider copy;
   if (singleHostMode_) {
     copy = singleHost_;

@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "engine/job_record.h"
 #include "qv/platform/probe_mode.h"
@@ -27,10 +28,14 @@ class TestRun {
   TestRun(const TestRun&) = delete;
   TestRun& operator=(const TestRun&) = delete;
 
+  // Look-ups and inserts take the lock: the front end's thread inserts the record of a further
+  // address while the next worker may be looking its own up. A record, once inserted, stays at
+  // its address until the run is destroyed.
   TestJob* find(std::int32_t guid) const;
   // Takes ownership. False, and the job is dropped, when the guid already has a record.
   bool insert(std::int32_t guid, std::unique_ptr<TestJob> job);
-  const Jobs& jobs() const { return jobs_; }
+  // The guids that have records, in ascending order.
+  std::vector<std::int32_t> guids() const;
 
   // Taken by readers that may run while a worker writes its record. Re-entrant.
   void lock() { mutex_.lock(); }
@@ -40,7 +45,8 @@ class TestRun {
   WindowHandle ownerWindow() const { return ownerWindow_; }
 
   // The guid of the worker being started; each worker reads its own here first.
-  std::int32_t currentGuid = 0;
+  // Atomic: a front end reads it to name the provider under test while the worker writes it.
+  std::atomic<std::int32_t> currentGuid{0};
   // Whether the workers' route traces and port probes keep several requests in flight; set
   // before the first worker starts.
   bool overlappedProbes = false;
@@ -53,7 +59,7 @@ class TestRun {
 
  private:
   Jobs jobs_;
-  std::recursive_mutex mutex_;
+  mutable std::recursive_mutex mutex_;
   WindowHandle notifyWindow_;
   WindowHandle ownerWindow_;
 };

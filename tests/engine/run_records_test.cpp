@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <thread>
+#include <vector>
 
 #include "engine/run_records.h"
 
@@ -25,7 +26,7 @@ TEST(TestRun, KeepsOneRecordPerGuid) {
 
   EXPECT_EQ(run.find(1), kept);
   EXPECT_EQ(run.find(1)->displayName, "");
-  EXPECT_EQ(run.jobs().size(), 1u);
+  EXPECT_EQ(run.guids(), std::vector<std::int32_t>{1});
 }
 
 TEST(TestRun, DestructionWaitsForAReaderHoldingTheLock) {
@@ -44,6 +45,27 @@ TEST(TestRun, DestructionWaitsForAReaderHoldingTheLock) {
   run->unlock();
   destroyer.join();
   EXPECT_TRUE(destroyed);
+}
+
+TEST(TestRun, RecordsCanBeInsertedWhileAnotherThreadLooksThemUp) {
+  // As a further address's record is inserted while the next worker looks its own up; run under
+  // ThreadSanitizer this shows any access to the records without the lock.
+  TestRun run(1);
+  run.insert(0, std::make_unique<TestJob>());
+  std::atomic<bool> inserted = false;
+  std::thread inserter([&] {
+    for (std::int32_t guid = 1; guid <= 2000; ++guid) run.insert(guid, std::make_unique<TestJob>());
+    inserted = true;
+  });
+  std::size_t found = 0;
+  while (!inserted) {
+    run.currentGuid = static_cast<std::int32_t>(found % 7);
+    if (run.find(0) != nullptr) ++found;
+  }
+  inserter.join();
+  EXPECT_GT(found, 0u);
+  EXPECT_EQ(run.guids().size(), 2001u);
+  EXPECT_NE(run.find(2000), nullptr);
 }
 
 }  // namespace
