@@ -44,10 +44,11 @@ std::filesystem::path workingCopy(const std::string& fileName, std::string* erro
   const auto shipped = shippedDataFolder() / fileName;
   if (!std::filesystem::exists(shipped, ec)) return copy;  // nothing to seed from: start empty
   // Copied whole or not at all, like every save: a copy cut short (a full disk) would otherwise
-  // stay as the working copy, and the shipped one would never be copied again.
+  // stay as the working copy, and the shipped one would never be copied again. Never over a file
+  // that another process has made meanwhile: that one may already hold a change.
   const FileRead original = readRegularFile(shipped, kMaxDataFileBytes);
   std::string why = original.error;
-  if (original.bytes && replaceFile(copy, *original.bytes, &why)) {
+  if (original.bytes && createFile(copy, *original.bytes, &why)) {
     std::filesystem::permissions(copy, std::filesystem::perms::owner_write, std::filesystem::perm_options::add, ec);
     return copy;
   }

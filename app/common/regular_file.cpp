@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <stdio.h>  // renameat2
+
 #include <cerrno>
 #include <cstring>
 
@@ -152,7 +154,12 @@ std::string temporaryPrefix(const std::filesystem::path& target) {
   return "." + target.filename().string() + ".saving-";
 }
 
-bool replaceFile(const std::filesystem::path& path, std::string_view bytes, std::string* error) {
+namespace {
+
+// The file made whole in a temporary file beside it, then renamed into place; with `replace`
+// false the rename never goes over a file that exists (one made meanwhile is kept).
+bool writeThroughTemporary(const std::filesystem::path& path, std::string_view bytes, bool replace,
+                           std::string* error) {
   const auto failed = [&](std::string why) {
     if (error) *error = std::move(why);
     return false;
@@ -163,6 +170,7 @@ bool replaceFile(const std::filesystem::path& path, std::string_view bytes, std:
   struct stat old {};
   const bool hadOld = lstat(target.c_str(), &old) == 0;
   if (hadOld && !S_ISREG(old.st_mode)) return failed(kindProblem(old.st_mode));
+  if (hadOld && !replace) return true;
   removeDeadTemporaries(target);
 
   const std::filesystem::path folder = folderOf(target);
@@ -192,15 +200,29 @@ bool replaceFile(const std::filesystem::path& path, std::string_view bytes, std:
   }
   const bool written = writeAll(fd.get(), bytes) && fsync(fd.get()) == 0;
   const int writeError = errno;
-  if (!written || std::rename(temporary.c_str(), target.c_str()) != 0) {
+  const bool renamed =
+      written && (replace ? std::rename(temporary.c_str(), target.c_str())
+                          : renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE)) == 0;
+  if (!renamed) {
     const int why = written ? errno : writeError;
     ::unlink(temporary.c_str());
+    if (!replace && why == EEXIST) return true;  // another process made it first: that one stays
     return failed(std::strerror(why));
   }
   // The rename itself reaches the disk too.
   Descriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (dir.get() >= 0) fsync(dir.get());
   return true;
+}
+
+}  // namespace
+
+bool replaceFile(const std::filesystem::path& path, std::string_view bytes, std::string* error) {
+  return writeThroughTemporary(path, bytes, true, error);
+}
+
+bool createFile(const std::filesystem::path& path, std::string_view bytes, std::string* error) {
+  return writeThroughTemporary(path, bytes, false, error);
 }
 
 }  // namespace qv

@@ -34,6 +34,11 @@ std::filesystem::path finalTarget(const std::filesystem::path& path);
 // file is refused. Temporary files that an earlier, killed save left behind are removed first.
 bool replaceFile(const std::filesystem::path& path, std::string_view bytes, std::string* error = nullptr);
 
+// Makes the file with `bytes`, as replaceFile does, but never over one that exists: when the
+// file is there already (or another process makes it meanwhile) that one is kept, and the result
+// is true too.
+bool createFile(const std::filesystem::path& path, std::string_view bytes, std::string* error = nullptr);
+
 // The prefix of replaceFile's temporary files beside `target` (hidden, named for the file).
 std::string temporaryPrefix(const std::filesystem::path& target);
 

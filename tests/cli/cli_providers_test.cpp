@@ -14,6 +14,7 @@
 #include "provider_xml.h"
 #include "catalogue/catalogue_file.h"
 #include "catalogue/catalogue_lock.h"
+#include "file_text.h"
 #include "run_command.h"
 #include "temp_folder.h"
 
@@ -218,6 +219,38 @@ TEST_F(CliProviders, TwoCommandsAddingAtOnceLoseNothing) {
       const std::string name = "loop" + std::to_string(loop) + "-" + std::to_string(i);
       EXPECT_NE(text.find("name=\"" + name + "\""), std::string::npos) << name << " was lost";
     }
+}
+
+TEST(CliProvidersFirstUse, AnAddRacingListsOnAFreshDataFolderIsKept) {
+  // Each round starts with no working copy: the add makes it under the lock, while lists (which
+  // take no lock) make it too. None may copy the shipped file over the add's change.
+  constexpr int kRounds = 60;
+  int lost = 0;
+  std::string example;
+  for (int round = 0; round < kRounds; ++round) {
+    TempFolder home;
+    const std::vector<std::string> environment = {"QUORVANE_HOME=" + home.path().string(),
+                                                  "XDG_CONFIG_HOME=" + (home.path() / "config").string()};
+    CommandResult added;
+    std::vector<std::thread> others;
+    for (int k = 0; k < 3; ++k)
+      others.emplace_back([&, k] {
+        std::vector<std::string> list = {kCli, "providers"};
+        if (k == 0) list.push_back("--json");
+        runCommand(list, 30000, environment);
+      });
+    std::thread adder([&] { added = runCommand({kCli, "providers", "add", "mine", "10.20.30.40"}, 30000, environment); });
+    adder.join();
+    for (auto& t : others) t.join();
+    ASSERT_EQ(added.exitStatus, 0) << added.err;
+    ASSERT_NE(added.out.find("mine (10.20.30.40)"), std::string::npos) << "the add lists its entry";
+    const std::string text = qv::test::readFile(home.path() / "data.xml");
+    if (text.find("name=\"mine\"") == std::string::npos) {
+      ++lost;
+      example = text;
+    }
+  }
+  EXPECT_EQ(lost, 0) << "the add's entry was lost " << lost << " times in " << kRounds << "; for example:\n" << example;
 }
 
 TEST_F(CliProviders, WhileTheProgramHasTheCatalogueOpenAChangeIsRefused) {
