@@ -1,48 +1,22 @@
 #include "settings_store.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <charconv>
-#include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <optional>
-#include <sstream>
 
 #include "key_file.h"
+#include "regular_file.h"
 
 namespace qv {
 namespace {
 
 constexpr std::string_view kGroup = "Quorvane";
 
-std::optional<std::string> readFileText(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+// The file's text when it is a regular file within the limit; anything else (a FIFO that would
+// wait, a device, a huge file) reads as no settings, and is never replaced.
+FileRead readSettingsFile(const std::filesystem::path& path) { return readRegularFile(path, kMaxSettingsBytes); }
 
-bool writeFileAtomically(const std::filesystem::path& path, const std::string& text) {
-  std::string temporary = path.string() + ".XXXXXX";
-  const int fd = mkostemp(temporary.data(), O_CLOEXEC);
-  if (fd < 0) return false;
-  bool ok = true;
-  for (std::size_t done = 0; ok && done < text.size();) {
-    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    ok = n > 0;
-    if (ok) done += static_cast<std::size_t>(n);
-  }
-  ok = ok && fsync(fd) == 0;
-  ok = ::close(fd) == 0 && ok;
-  if (ok && std::rename(temporary.c_str(), path.c_str()) == 0) return true;
-  ::unlink(temporary.c_str());
-  return false;
-}
+std::optional<std::string> readFileText(const std::filesystem::path& path) { return readSettingsFile(path).bytes; }
 
 }  // namespace
 
@@ -75,8 +49,10 @@ bool SettingsStore::writeSetting(std::string_view name, std::int32_t value) {
   std::error_code ec;
   std::filesystem::create_directories(file.parent_path(), ec);
   if (ec) return false;
-  const std::string old = readFileText(file).value_or("");
-  return writeFileAtomically(file, withKeyFileValue(old, kGroup, name, std::to_string(static_cast<std::uint32_t>(value))));
+  const FileRead old = readSettingsFile(file);
+  if (!old.bytes && !old.missing) return false;  // kept as it is: its other lines cannot be carried over
+  return replaceFile(file, withKeyFileValue(old.bytes.value_or(""), kGroup, name,
+                                            std::to_string(static_cast<std::uint32_t>(value))));
 }
 
 std::string SettingsStore::readText(std::string_view name, std::string_view fallback) {

@@ -3,6 +3,7 @@
 // number or does not fit in 32 bits reads as the caller's default. No secret is ever kept here.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -11,12 +12,19 @@
 
 namespace qv {
 
+// A settings file is a few short lines; a larger one is not read.
+inline constexpr std::size_t kMaxSettingsBytes = 64 * 1024;
+
 class SettingsStore {
  public:
   static std::filesystem::path path();
 
+  // Only a regular file of at most kMaxSettingsBytes is read (through its links); anything else
+  // reads as missing, without waiting on it.
   static std::int32_t readSetting(std::string_view name, std::int32_t fallback);
-  // Creates the file and its folder when missing; keeps the file's other lines.
+  // Creates the file and its folder when missing; keeps the file's other lines. Replaces the
+  // file whole (a link stays a link); false, and nothing written, when the file is there but
+  // cannot be read.
   static bool writeSetting(std::string_view name, std::int32_t value);
   static std::string readText(std::string_view name, std::string_view fallback = {});
 };

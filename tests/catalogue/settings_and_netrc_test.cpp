@@ -3,7 +3,9 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "catalogue/netrc.h"
@@ -46,6 +48,48 @@ TEST(SettingsStore, DefaultsCreationAndNumbersThatDoNotFit) {
   } cases[] = {{"7", 7}, {"4294967295", -1}, {"-2147483648", INT32_MIN}, {"4294967296", std::nullopt},
                {"99999999999", std::nullopt}, {"7x", std::nullopt}, {"", std::nullopt}};
   for (const auto& c : cases) EXPECT_EQ(settingNumber(c.value), c.number) << c.value;
+}
+
+TEST(SettingsStore, OnlyARegularFileWithinTheLimitIsReadAndNothingElseIsReplaced) {
+  TempFolder home;
+  setenv("XDG_CONFIG_HOME", home.path().c_str(), 1);
+  const auto file = home.path() / "quorvane" / "settings.ini";
+  std::filesystem::create_directories(file.parent_path());
+  const struct {
+    const char* what;
+    std::function<void()> make;
+  } cases[] = {
+      {"a FIFO, which would wait for a writer", [&] { ASSERT_EQ(mkfifo(file.c_str(), 0600), 0); }},
+      {"a link to /dev/zero, which never ends", [&] { std::filesystem::create_symlink("/dev/zero", file); }},
+      {"a directory", [&] { std::filesystem::create_directory(file); }},
+      {"one line larger than the limit",
+       [&] { std::ofstream(file) << "[Quorvane]\nLastUpdate=7\nupdateServer=" << std::string(kMaxSettingsBytes, 'x') << "\n"; }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(file);
+    c.make();
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(SettingsStore::readSetting("LastUpdate", 42), 42);
+    EXPECT_EQ(SettingsStore::readText("updateServer", "none"), "none");
+    EXPECT_FALSE(SettingsStore::writeSetting("LastUpdate", 8)) << "its other lines would be lost";
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 2.0) << "it waited";
+    const auto kind = std::filesystem::symlink_status(file).type();
+    EXPECT_NE(kind, std::filesystem::file_type::not_found);
+    if (kind == std::filesystem::file_type::regular) {
+      EXPECT_GT(std::filesystem::file_size(file), kMaxSettingsBytes) << "left as it was";
+    }
+  }
+  // A link to a regular file stays a link, its target replaced whole.
+  std::filesystem::remove_all(file);
+  std::ofstream(home.path() / "real.ini") << "# mine\n[Quorvane]\nLastUpdate=1\n";
+  std::filesystem::create_symlink(home.path() / "real.ini", file);
+  ASSERT_TRUE(SettingsStore::writeSetting("LastUpdate", 2));
+  EXPECT_TRUE(std::filesystem::is_symlink(file));
+  std::ifstream in(home.path() / "real.ini");
+  std::ostringstream text;
+  text << in.rdbuf();
+  EXPECT_EQ(text.str(), "# mine\n[Quorvane]\nLastUpdate=2\n");
 }
 
 TEST(Netrc, PasswordByHostAndAccount) {

@@ -221,6 +221,29 @@ TEST_F(CliProviders, TwoCommandsAddingAtOnceLoseNothing) {
     }
 }
 
+TEST_F(CliProviders, ASettingsFileThatIsNoRegularFileIsPassedOverWithoutWaiting) {
+  const auto settings = home_.path() / "config" / "quorvane" / "settings.ini";
+  std::filesystem::create_directories(settings.parent_path());
+  for (const bool fifo : {true, false}) {
+    SCOPED_TRACE(fifo ? "a FIFO" : "a link to /dev/zero");
+    std::filesystem::remove(settings);
+    if (fifo)
+      ASSERT_EQ(mkfifo(settings.c_str(), 0600), 0);
+    else
+      std::filesystem::create_symlink("/dev/zero", settings);
+    for (const std::vector<std::string>& command :
+         {std::vector<std::string>{"ports", "127.0.0.1", "9", "--timeout", "200"}, {"update"}}) {
+      SCOPED_TRACE(command[0]);
+      const CommandResult r = cli(command, 10000);
+      EXPECT_LT(r.elapsedMs, 5000.0) << "it waited on the settings file";
+      EXPECT_TRUE(r.exitStatus == 0 || r.exitStatus == 1) << r.exitStatus << r.err;
+    }
+    EXPECT_EQ(std::filesystem::symlink_status(settings).type(),
+              fifo ? std::filesystem::file_type::fifo : std::filesystem::file_type::symlink)
+        << "left as it was";
+  }
+}
+
 TEST(CliProvidersFirstUse, AnAddRacingListsOnAFreshDataFolderIsKept) {
   // Each round starts with no working copy: the add makes it under the lock, while lists (which
   // take no lock) make it too. None may copy the shipped file over the add's change.
