@@ -42,9 +42,20 @@ Holding whoHolds(int fd) {
 }  // namespace
 
 std::filesystem::path CatalogueLock::lockPath(const std::filesystem::path& catalogueFile) {
-  std::filesystem::path target = finalTarget(catalogueFile);
-  if (target.empty()) target = catalogueFile;
-  return target.string() + ".lock";
+  // Beside the file the links name when that is a regular file, or a missing one in the
+  // catalogue's own folder; a link to something else (a device, a folder, a file missing
+  // elsewhere) holds no catalogue, and its lock stays beside the name, in the folder of ours.
+  const std::filesystem::path target = finalTarget(catalogueFile);
+  const std::filesystem::path own = catalogueFile.string() + ".lock";
+  if (target.empty()) return own;
+  const std::filesystem::path beside = target.string() + ".lock";
+  struct stat info {};
+  if (stat(target.c_str(), &info) == 0) return S_ISREG(info.st_mode) ? beside : own;
+  std::error_code ec;
+  const auto folder = [&](const std::filesystem::path& file) {
+    return std::filesystem::weakly_canonical(file.has_parent_path() ? file.parent_path() : ".", ec);
+  };
+  return errno == ENOENT && folder(target) == folder(catalogueFile) ? beside : own;
 }
 
 std::unique_ptr<CatalogueLock> CatalogueLock::acquire(const std::filesystem::path& catalogueFile, Holder holder,

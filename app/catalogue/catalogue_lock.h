@@ -1,7 +1,9 @@
 // The lock that serialises changes of a catalogue file between processes. The save renames a new
 // file over the old one, so the catalogue file cannot carry the lock itself: it is an flock on
 // "<file>.lock" beside the file that the catalogue's links finally name, so that every path to
-// one catalogue meets at one lock. The desktop program holds it for as long as its catalogue is
+// one catalogue meets at one lock. Where the links name no regular file (a device, a folder, a
+// file missing outside the catalogue's folder) the lock is beside the link, never out there.
+// The desktop program holds it for as long as its catalogue is
 // open (it writes the file when it ends); a command holds it for one change: load, change, save.
 #pragma once
 

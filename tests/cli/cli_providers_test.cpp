@@ -3,6 +3,7 @@
 
 #include <poll.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -241,6 +242,36 @@ TEST_F(CliProviders, ASettingsFileThatIsNoRegularFileIsPassedOverWithoutWaiting)
     EXPECT_EQ(std::filesystem::symlink_status(settings).type(),
               fifo ? std::filesystem::file_type::fifo : std::filesystem::file_type::symlink)
         << "left as it was";
+  }
+}
+
+TEST_F(CliProviders, ALinkToWhatIsNoCatalogueGetsNoLockBesideItsTarget) {
+  // Stand-ins, in a folder of the test's own, for /dev/zero, /dev/null and /tmp.
+  TempFolder outside;
+  ASSERT_EQ(mkfifo((outside.path() / "fifo").c_str(), 0600), 0);
+  std::filesystem::create_directory(outside.path() / "folder");
+  const bool device = mknod((outside.path() / "zero").c_str(), S_IFCHR | 0666, makedev(1, 5)) == 0;  // as root
+  for (const char* target : {"fifo", "folder", "zero", "missing"}) {
+    if (std::string(target) == "zero" && !device) continue;
+    SCOPED_TRACE(target);
+    std::filesystem::remove(path());
+    std::filesystem::create_symlink(outside.path() / target, path());
+    // A missing target elsewhere: the update takes the lock and, without a server, writes nothing.
+    std::vector<std::vector<std::string>> commands = {{"update"}};
+    if (std::string(target) != "missing")
+      commands.insert(commands.begin(), {{"providers", "add", "mine", "mine.example.org"}, {"providers", "bandwidth", "64"}});
+    for (const auto& command : commands) {
+      SCOPED_TRACE(command.back());
+      const CommandResult r = cli(command, 10000);
+      EXPECT_LT(r.elapsedMs, 5000.0);
+      if (std::string(target) != "missing") {
+        EXPECT_EQ(r.exitStatus, 1) << r.out << r.err;
+        EXPECT_NE(r.err.find("cannot read the catalogue " + path().string() + ": "), std::string::npos) << r.err;
+      }
+    }
+    for (const auto& entry : std::filesystem::directory_iterator(outside.path()))
+      EXPECT_FALSE(entry.path().extension() == ".lock") << entry.path() << " was made";
+    EXPECT_TRUE(std::filesystem::is_symlink(path())) << "the link stays";
   }
 }
 
