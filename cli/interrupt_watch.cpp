@@ -16,7 +16,7 @@ InterruptWatch::InterruptWatch(WindowHandle window, std::uint32_t message) {
   sigemptyset(&set);
   sigaddset(&set, SIGINT);
   sigaddset(&set, SIGTERM);
-  pthread_sigmask(SIG_BLOCK, &set, nullptr);  // threads made from now on inherit it
+  pthread_sigmask(SIG_BLOCK, &set, &previousMask_);  // threads made from now on inherit it
   signals_ = signalfd(-1, &set, SFD_CLOEXEC);
   stop_ = eventfd(0, EFD_CLOEXEC);
   interrupted_ = eventfd(0, EFD_CLOEXEC);
@@ -45,6 +45,7 @@ InterruptWatch::~InterruptWatch() {
   }
   for (int fd : {signals_, stop_, interrupted_})
     if (fd >= 0) close(fd);
+  pthread_sigmask(SIG_SETMASK, &previousMask_, nullptr);
 }
 
 }  // namespace qv::cli

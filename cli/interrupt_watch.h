@@ -2,6 +2,8 @@
 // could not touch the message queues.
 #pragma once
 
+#include <signal.h>
+
 #include <cstdint>
 #include <thread>
 
@@ -14,7 +16,8 @@ class InterruptWatch {
   // Blocks both signals for this thread and every thread made after it; each one that arrives
   // posts `message` to `window`.
   InterruptWatch(WindowHandle window, std::uint32_t message);
-  // Ends the watch's thread at once.
+  // Ends the watch's thread at once and gives this thread back the signal mask it had, so that
+  // both signals again end the program as they usually do. Destroy it on the thread that made it.
   ~InterruptWatch();
   InterruptWatch(const InterruptWatch&) = delete;
   InterruptWatch& operator=(const InterruptWatch&) = delete;
@@ -29,6 +32,7 @@ class InterruptWatch {
   int stop_ = -1;
   int interrupted_ = -1;
   std::thread thread_;
+  sigset_t previousMask_{};
 };
 
 }  // namespace qv::cli

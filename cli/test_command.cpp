@@ -209,6 +209,9 @@ int runTest(const std::vector<std::string>& args) {
     if (cancelled && !coordinator->running()) done = true;
   }
   if (cancelled) talk << "Tests cancelled.\n";
+  // The run is over: from here on (results, the report file) Ctrl+C and SIGTERM end the program
+  // as usual instead of waiting in a queue that nobody reads any more.
+  interrupts.reset();
 
   // Results, as the results page lists them.
   int exitCode = kExitFinished;

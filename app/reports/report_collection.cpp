@@ -1,6 +1,5 @@
 #include "reports/report_collection.h"
 
-#include <fstream>
 #include <mutex>
 
 #include "common/regular_file.h"
@@ -26,11 +25,10 @@ std::string collectReportText(engine::TestRun& run, const catalogue::ProviderCat
   return text;
 }
 
-bool writeReportFile(const std::filesystem::path& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << text;
-  out.close();
-  return static_cast<bool>(out);
+bool writeReportFile(const std::filesystem::path& path, const std::string& text, std::string* problem) {
+  // As the catalogue is saved: a FIFO or a device is never opened (it would wait, or swallow the
+  // reports), and an old file stays whole until the new one is complete.
+  return replaceFile(path, text, problem);
 }
 
 std::optional<std::string> readReportFile(const std::filesystem::path& path, std::string* problem) {

@@ -18,7 +18,9 @@ namespace qv::reports {
 std::string collectReportText(engine::TestRun& run, const catalogue::ProviderCatalogue& catalogue, bool singleHostMode,
                               std::int32_t singleHostGuid);
 
-bool writeReportFile(const std::filesystem::path& path, const std::string& text);
+// Regular files only, written whole through a temporary file beside it and a rename (a link
+// stays a link); false, with the reason in `problem`, for anything else or a failed write.
+bool writeReportFile(const std::filesystem::path& path, const std::string& text, std::string* problem = nullptr);
 // Reports are a few kilobytes per provider: a file larger than this is no report of ours.
 inline constexpr std::size_t kMaxReportFileBytes = 16u * 1024 * 1024;
 

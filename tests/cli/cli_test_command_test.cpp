@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -123,6 +124,25 @@ TEST_F(CliTestRun, ALongNameOfManyByteCharactersNamesEveryAddressWhole) {
   for (auto it = std::sregex_iterator(r.out.begin(), r.out.end(), ipname); it != std::sregex_iterator(); ++it)
     names.push_back((*it)[1]);
   EXPECT_EQ(names, (std::vector<std::string>{name, name + " [IP 2]", name + " [IP 3]"})) << r.out;
+}
+
+TEST_F(CliTestRun, AReportToAFifoIsRefusedAtOnceAndAReportFileIsReplacedWhole) {
+  const auto fifo = home_.path() / "pipe.qvr";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  CommandResult r = test({"10.81.0.2", "--formats", "flash", "--report", fifo.string()}, 30000);
+  EXPECT_EQ(r.exitStatus, 1) << "it waited for a reader of the FIFO: " << r.out << r.err;
+  EXPECT_NE((r.out + r.err).find("Failed to save testing results."), std::string::npos) << r.out << r.err;
+  EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+
+  const auto report = home_.path() / "run.qvr";
+  writeFile(report, "old");
+  struct stat before {}, after {};
+  ASSERT_EQ(stat(report.c_str(), &before), 0);
+  r = test({"10.81.0.2", "--formats", "flash", "--report", report.string()});
+  EXPECT_EQ(r.exitStatus, 0) << r.out << r.err;
+  ASSERT_EQ(stat(report.c_str(), &after), 0);
+  EXPECT_NE(before.st_ino, after.st_ino) << "written in place, not renamed over the old file";
+  EXPECT_NE(readFile(report).find("Quorvane Report for"), std::string::npos);
 }
 
 TEST_F(CliTestRun, UnknownNameAnsweredOnTheTerminalsBehalf) {

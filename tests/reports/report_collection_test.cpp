@@ -107,4 +107,36 @@ TEST(ReportFile, OnlyRegularFilesUpToTheLimitAreReadAndNothingWaits) {
   EXPECT_EQ(text->size(), reports::kMaxReportFileBytes);
 }
 
+TEST(ReportFile, WrittenOnlyToARegularFileAndWholeThroughATemporaryFile) {
+  test::TempFolder folder;
+  const auto fifo = folder.path() / "fifo.qvr";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::filesystem::create_directory(folder.path() / "dir.qvr");
+  std::filesystem::create_symlink(fifo, folder.path() / "to-fifo.qvr");
+  for (const char* name : {"fifo.qvr", "dir.qvr", "to-fifo.qvr"}) {
+    SCOPED_TRACE(name);
+    const auto start = std::chrono::steady_clock::now();
+    std::string problem;
+    EXPECT_FALSE(reports::writeReportFile(folder.path() / name, "<html>r</html>", &problem)) << "a FIFO would wait for a reader";
+    EXPECT_FALSE(problem.empty());
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 0.5);
+  }
+  EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+  // An old report is replaced by a new file (another inode), never truncated in place, and a
+  // link stays a link to it.
+  const auto real = folder.path() / "real.qvr";
+  std::ofstream(real, std::ios::binary) << "<html>old</html>";
+  std::filesystem::create_symlink(real, folder.path() / "link.qvr");
+  struct stat before {}, after {};
+  ASSERT_EQ(stat(real.c_str(), &before), 0);
+  ASSERT_TRUE(reports::writeReportFile(folder.path() / "link.qvr", "<html>new</html>"));
+  ASSERT_EQ(stat(real.c_str(), &after), 0);
+  EXPECT_NE(before.st_ino, after.st_ino);
+  EXPECT_TRUE(std::filesystem::is_symlink(folder.path() / "link.qvr"));
+  EXPECT_EQ(reports::readReportFile(real), "<html>new</html>");
+  std::size_t files = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder.path())) ++files;
+  EXPECT_EQ(files, 5u) << "no temporary file is left";
+}
+
 }  // namespace

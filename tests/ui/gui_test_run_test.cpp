@@ -3,6 +3,8 @@
 // the error dialog and its answers, the results page, the report view, saved reports, and
 // closing the window while a host stays silent.
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -616,6 +618,26 @@ TEST_F(GuiTestRun, TheReportsOfARunAreSavedAndOpenedAgainInTheirOrder) {
   ASSERT_TRUE(session.request("key " + question->id + " Return"));
   EXPECT_TRUE(session.waitUntil([&] { return readFile(saved / "three.qvr") == html; })) << describe();
 
+  // A FIFO is no report file: the program says so at once, instead of waiting for a reader, and
+  // the FIFO stays as it was.
+  const auto fifo = saved / "pipe.qvr";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  click(main, "btn_saverep", 6, 66);
+  chooser = fileDialog("save ");
+  ASSERT_TRUE(chooser);
+  ASSERT_TRUE(session.request("choose " + chooser->id + " " + (saved / "pipe").string()));
+  question = session.waitForWindow([](const GuiWindow& w) { return w.kind == "message" && w.visible; });
+  ASSERT_TRUE(question);
+  EXPECT_EQ(question->extra, "A file named \"pipe.qvr\" already exists. Do you want to replace it?");
+  ASSERT_TRUE(session.request("respond " + question->id + " 6"));  // yes
+  EXPECT_TRUE(gone(question->id));
+  question = session.waitForWindow([](const GuiWindow& w) { return w.kind == "message" && w.visible; }, 10000);
+  ASSERT_TRUE(question) << "no answer: the save waits on the FIFO; " << describe();
+  EXPECT_EQ(question->extra, "Failed to save testing results.");
+  ASSERT_TRUE(session.request("respond " + question->id + " 1"));
+  EXPECT_TRUE(gone(question->id));
+  EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+  std::filesystem::remove(fifo);
   // Saved elsewhere: the next file dialog starts in that folder.
   const auto elsewhere = session.folder() / "elsewhere";
   std::filesystem::create_directories(elsewhere);
