@@ -232,7 +232,10 @@ void HtmlDialog::createView() {
     webkit_user_content_manager_register_script_message_handler(content_, kChannel);
   }
 
-  view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", content_, nullptr));
+  // A document from outside gets a context with no way to the network, whatever it holds.
+  view_ = WEBKIT_WEB_VIEW(documentOnly_ ? g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", content_,
+                                                       "web-context", documentWebContext(), nullptr)
+                                        : g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", content_, nullptr));
   g_object_unref(content_);  // the view keeps it
   WebKitSettings* settings = webkit_web_view_get_settings(view_);
   webkit_settings_set_enable_developer_extras(settings, FALSE);
@@ -243,6 +246,7 @@ void HtmlDialog::createView() {
     // Script elements and handler attributes are taken out while the document is parsed; the
     // program's own script calls (the one write of the text) still run.
     webkit_settings_set_enable_javascript_markup(settings, FALSE);
+    disableOutgoingFeatures(settings);
   }
 
   g_signal_connect(view_, "decide-policy", G_CALLBACK(onDecidePolicy), this);
