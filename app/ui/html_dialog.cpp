@@ -608,19 +608,12 @@ void HtmlDialog::writePendingHtml() {
   if (!documentOnly_) {
     script = "document.open(); document.write(" + scriptString(*pendingHtml_) + "); document.close();";
   } else {
-    // A document is first read into an inert copy that loads nothing, and written without the
-    // elements that reach out by themselves: links (preconnect, preload, icons), refreshes and
-    // base addresses, which no content security policy holds back. Then, since a refused
-    // navigation still lets the engine connect ahead to where a clicked link leads, clicks and
-    // submits never become navigations at all.
-    script = "(function () {"
-             " var d = new DOMParser().parseFromString(" + scriptString(*pendingHtml_) + ", 'text/html');"
-             " d.querySelectorAll('link, meta[http-equiv], base, script').forEach(function (e) { e.remove(); });"
-             " var type = d.doctype ? new XMLSerializer().serializeToString(d.doctype) : '';"
-             " document.open(); document.write(type + d.documentElement.outerHTML); document.close();"
+    // The page is built from an allow-list of the document (see document_copy.js), never from
+    // its markup. Then, since a refused navigation still lets the engine connect ahead to where a
+    // clicked link leads, clicks and submits never become navigations at all.
+    script = resourceText("document_copy.js") + "DocumentCopy.show(" + scriptString(*pendingHtml_) + ");"
              " ['click', 'auxclick', 'submit'].forEach(function (kind) {"
-             "  document.addEventListener(kind, function (e) { e.preventDefault(); }, true); });"
-             "})();";
+             "  document.addEventListener(kind, function (e) { e.preventDefault(); }, true); });";
   }
   webkit_web_view_evaluate_javascript(
       view_, script.c_str(), -1, nullptr, nullptr, cancellable_,

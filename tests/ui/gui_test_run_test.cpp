@@ -19,8 +19,10 @@
 
 #include "catalogue/catalogue_file.h"
 #include "catalogue/provider_catalogue.h"
+#include "engine/job_record.h"
 #include "gui_driver.h"
 #include "gui_session.h"
+#include "reports/report_renderer.h"
 #include "loopback_trap.h"
 #include "netns_child.h"
 #include "netns_listener.h"
@@ -844,6 +846,80 @@ TEST(GuiReportDocument, AReportFileRunsNothingLoadsNothingFromOutsideAndGoesNowh
   }));
   EXPECT_EQ(session.windows()[0].extra, "quorvane://app/blank.html");
   screenshot(session, view->id, "report_view_sent_file.png");
+}
+
+// Markup tricks that a clean-up of one parse followed by a second parse lets through, and the
+// ways a page reaches out by itself, each at an address of its own on a listener: shown alone, and
+// appended to a real report, nothing connects, and only the report's own elements are shown.
+TEST(GuiReportDocument, NoMarkupTrickReachesOutAndOnlyAllowedElementsAreShown) {
+  LoopbackTrap trap;
+  ASSERT_TRUE(trap.ok());
+  const std::string at = trap.url();
+  const std::string tricks =
+      // a declarative shadow root
+      "<div id=\"host\"><template shadowrootmode=\"open\"><link rel=\"preconnect\" href=\"" + at + "shadow\">"
+      "<img src=\"" + at + "shadow.png\"><p>in the shadow</p></template></div>"
+      // the ways a document loads by itself
+      "<link rel=\"preconnect\" href=\"" + at + "preconnect\"><link rel=\"dns-prefetch\" href=\"" + at + "dns\">"
+      "<link rel=\"preload\" as=\"image\" href=\"" + at + "preload.png\"><link rel=\"stylesheet\" href=\"" + at + "s.css\">"
+      "<meta http-equiv=\"refresh\" content=\"0; url=" + at + "refresh\"><base href=\"" + at + "base/\">"
+      "<style>@import url(" + at + "import.css); p { background: url(" + at + "bg.png); }</style>"
+      "<img srcset=\"" + at + "srcset.png 1x\"><picture><source srcset=\"" + at + "source.png\"><img id=\"pic\"></picture>"
+      "<video src=\"" + at + "video\" poster=\"" + at + "poster.png\" preload=\"auto\"></video>"
+      "<audio src=\"" + at + "audio\" preload=\"auto\"></audio><object data=\"" + at + "object\"></object>"
+      "<embed src=\"" + at + "embed\"><iframe srcdoc=\"<img src=" + at + "srcdoc.png>\"></iframe>"
+      "<input type=\"image\" src=\"" + at + "input.png\"><table background=\"" + at + "table.png\"><tr><td>cell</td></tr></table>"
+      "<p id=\"last\">the last line before the parser tricks, which may swallow the rest</p>"
+      // a MathML and style parser differential, and its kin
+      "<math><mtext><table><mglyph><style><img src=x><link rel=\"preconnect\" href=\"" + at + "math\">"
+      "</style></mglyph></table></mtext></math>"
+      "<svg><style><img src=x><link rel=\"preconnect\" href=\"" + at + "svg\"></style>"
+      "<image href=\"" + at + "svg.png\"/></svg>"
+      "<form><math><mtext></form><form><mglyph><style></math><img src=\"" + at + "forms.png\"></style></mglyph></mtext></math></form>"
+      "<noscript><link rel=\"preconnect\" href=\"" + at + "noscript\"></noscript>"
+      "<noembed><link rel=\"preconnect\" href=\"" + at + "noembed\"></noembed>"
+      "<xmp><link rel=\"preconnect\" href=\"" + at + "xmp\"></xmp>";
+  engine::TestJob job;
+  job.displayName = "Real relay";
+  job.ipText = "192.0.2.7";
+  job.pingStatus = engine::RES_OK;
+  job.echoTimes = {12};
+  job.checks = 1;
+  for (const bool appended : {false, true}) {
+    SCOPED_TRACE(appended ? "appended to a real report" : "alone");
+    GuiSession session;
+    const auto file = session.folder() / "sent.qvr";
+    writeFile(file, appended ? reports::renderReport(job) + tricks : "<html><head><title>Sent</title></head><body>" + tricks);
+    ASSERT_TRUE(session.start({file.string()}));
+    auto view = session.waitForWindow([](const GuiWindow& w) { return w.visible && w.title == "Quorvane - Report View"; });
+    ASSERT_TRUE(view);
+    const auto js = [&](const std::string& script) { return session.eval(view->id, script); };
+    ASSERT_TRUE(session.waitUntil([&] { return js("!!document.getElementById('last')") == "true"; }))
+        << js("document.documentElement.outerHTML.slice(-600)");
+    std::string request;
+    EXPECT_FALSE(trap.reachedWithin(3000, &request)) << "the report reached " << request.substr(0, request.find('\n'));
+    EXPECT_EQ(js("document.querySelectorAll('link, meta, base, template, math, svg, noscript, noembed, xmp, iframe, "
+                 "object, embed, video, audio, picture, source, input, form').length"),
+              "0");
+    EXPECT_EQ(js("document.getElementById('host').shadowRoot === null && document.getElementById('host').childNodes.length"),
+              "0");
+    EXPECT_EQ(js("document.querySelectorAll('[srcset], [href], [background], [poster], [data], [action], [ping], "
+                 "[srcdoc]').length"),
+              "0");
+    EXPECT_EQ(js("Array.from(document.querySelectorAll('[src]')).every(e => e.src.startsWith('quorvane://app/'))"), "true")
+        << "only addresses of the program are kept";
+    EXPECT_EQ(js("document.querySelector('table[background]') === null"), "true");
+    EXPECT_EQ(js("document.getElementById('last').textContent.startsWith('the last line')"), "true");
+    if (appended) {
+      EXPECT_EQ(js("document.title"), "Quorvane Report");
+      EXPECT_EQ(js("document.querySelector('h1').textContent"), "Quorvane Report for \"Real relay\"");
+      EXPECT_EQ(js("document.body.innerText.indexOf('IP address: 192.0.2.7') >= 0"), "true");
+      // The report's own look: its style sheet and its images from the program.
+      EXPECT_EQ(js("getComputedStyle(document.querySelector('h1')).textAlign"), "center");
+      EXPECT_TRUE(session.waitUntil([&] { return js("document.querySelector('div.gap img').naturalWidth") == "1"; }));
+      screenshot(session, view->id, "report_view_tricks_appended.png");
+    }
+  }
 }
 
 // A report file of broken text: bytes that are no UTF-8 are shown as replacement characters, and
