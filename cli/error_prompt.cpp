@@ -7,16 +7,18 @@
 #include <regex>
 
 #include "engine/provider_worker.h"
+#include "terminal_text.h"
 
 namespace qv::cli {
 namespace {
 
 constexpr const char* kAnswerPrompt = "[r]estart, [s]kip this provider or [c]ontinue? ";
 
-// The catalogue's texts are written for a page; on a terminal their markup goes.
+// The catalogue's texts are written for a page; on a terminal their markup goes, and control
+// characters are written as escapes.
 std::string plain(const std::string& html) {
   static const std::regex kTags("<[^>]*>");
-  return std::regex_replace(html, kTags, "");
+  return terminalText(std::regex_replace(html, kTags, ""));
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "common/data_folder.h"
 #include "common/ipv4_text.h"
 #include "results_json.h"
+#include "terminal_text.h"
 
 namespace qv::cli {
 namespace {
@@ -78,7 +79,7 @@ void printCatalogue(const ProviderCatalogue& catalogue, bool json) {
   int index = 1;
   for (const auto& p : catalogue.providers()) {
     const std::string host = p->host.empty() ? addressText(p->address) : p->host;
-    std::cout << index++ << ". " << p->name << " (" << host << "): " << formatList(*p) << "; "
+    std::cout << index++ << ". " << terminalText(p->name) << " (" << terminalText(host) << "): " << formatList(*p) << "; "
               << ((p->checks & CHK_SELF) ? "selected" : "not selected") << "; "
               << (p->editable ? "your own" : "predefined") << "\n";
   }
@@ -129,7 +130,7 @@ int runProviders(const std::vector<std::string>& args) {
     if (p == nullptr) return usageError("providers", "INDEX must be a number from 1 to " + std::to_string(catalogue.size()));
     if (action == "remove") {
       if (!p->editable) {
-        std::cerr << "quorvane-cli: \"" << p->name << "\" is a predefined provider; only your own can be removed\n";
+        std::cerr << "quorvane-cli: \"" << terminalText(p->name) << "\" is a predefined provider; only your own can be removed\n";
         return kExitFailed;
       }
       catalogue.remove(p->guid);

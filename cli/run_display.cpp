@@ -2,12 +2,14 @@
 
 #include <iostream>
 
+#include "terminal_text.h"
+
 namespace qv::cli {
 
 std::string progressLine(const ProviderView& view) {
   static const char* kStages[] = {"latency", "bandwidth", "ports"};
-  std::string name = view.name.size() > 28 ? view.name.substr(0, 26) + ".." : view.name;
-  std::string line = name + std::string(30 - name.size(), ' ');
+  const std::string name = cutText(terminalText(view.name), 28);
+  std::string line = name + std::string(30 - textColumns(name), ' ');
   for (int s = 0; s < 3; ++s) {
     const StageView& stage = view.stages[s];
     std::string state;
@@ -70,7 +72,7 @@ void RunDisplay::redraw() {
   if (!live_ || paused_) return;
   std::string out;
   if (drawnLines_ > 0) out += "\x1b[" + std::to_string(drawnLines_) + "F";  // back to the first line drawn
-  out += "\x1b[2K" + title_ + "\n";
+  out += "\x1b[2K" + terminalText(title_) + "\n";
   for (const auto& row : rows_) out += "\x1b[2K" + progressLine(row) + "\n";
   drawnLines_ = static_cast<int>(rows_.size()) + 1;
   std::cout << out << std::flush;

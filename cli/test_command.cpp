@@ -25,6 +25,7 @@
 #include "reports/results_document.h"
 #include "results_json.h"
 #include "run_display.h"
+#include "terminal_text.h"
 
 namespace qv::cli {
 namespace {
@@ -235,8 +236,11 @@ int runTest(const std::vector<std::string>& args) {
       if (row.measuredBandwidth == 0 || row.measuredBandwidth < row.requiredBandwidth)
         bandwidthCell += " (below " + std::to_string(row.requiredBandwidth) + ")";
     }
-    const auto pad = [](std::string s, std::size_t width) { return s.size() < width ? s + std::string(width - s.size(), ' ') : s + " "; };
-    std::cout << pad(row.name.size() > 28 ? row.name.substr(0, 26) + ".." : row.name, 30)
+    const auto pad = [](std::string s, std::size_t width) {
+      const std::size_t columns = textColumns(s);
+      return columns < width ? s + std::string(width - columns, ' ') : s + " ";
+    };
+    std::cout << pad(cutText(terminalText(row.name), 28), 30)
               << pad(std::string(resultWord(row.latency)), 17) << pad(bandwidthCell, 17) << resultWord(row.ports) << "\n";
   }
   if (rows.empty()) exitCode = kExitNotAllOk;

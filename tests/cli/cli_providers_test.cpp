@@ -275,6 +275,23 @@ TEST_F(CliProviders, ALinkToWhatIsNoCatalogueGetsNoLockBesideItsTarget) {
   }
 }
 
+TEST_F(CliProviders, NamesFromTheFileReachTheTerminalWithTheirControlCharactersEscaped) {
+  // &#10; would forge a list line, U+009B is a terminal's control sequence introducer.
+  qv::test::writeFile(path(), "<root bandwidth=\"128\"><provider name=\"Relay&#10;2. Forged (evil.example): flash*; "
+                              "selected; your own&#155;2J&#127;&#9;\" ip=\"relay&#13;.example.org\" flash=\"1\" qt=\"0\" "
+                              "real=\"0\" winmedia=\"0\" chk_flash=\"1\" chk_qt=\"0\" chk_real=\"0\" chk_winmedia=\"0\" "
+                              "chk_self=\"0\" editable=\"1\"/></root>");
+  const CommandResult r = run({});
+  ASSERT_EQ(r.exitStatus, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "bandwidth: 128 kbit/s\n"
+            "1. Relay\\x0A2. Forged (evil.example): flash*; selected; your own\\u009B2J\\x7F\\x09 (relay\\x0D.example.org): "
+            "flash*; not selected; your own\n"
+            "(* marks the formats chosen for testing)\n");
+  const CommandResult json = run({"--json"});
+  EXPECT_NE(json.out.find("\"name\":\"Relay\\n2. Forged"), std::string::npos) << "JSON keeps its own escapes: " << json.out;
+}
+
 TEST(CliProvidersFirstUse, AnAddRacingListsOnAFreshDataFolderIsKept) {
   // Each round starts with no working copy: the add makes it under the lock, while lists (which
   // take no lock) make it too. None may copy the shipped file over the add's change.

@@ -11,6 +11,7 @@
 #include "error_prompt.h"
 #include "results_json.h"
 #include "run_display.h"
+#include "terminal_text.h"
 
 namespace {
 
@@ -28,6 +29,37 @@ TEST(ProgressLine, EachStageShowsItsProgressOrOutcome) {
   view.name = std::string(40, 'x');
   EXPECT_EQ(progressLine(view),
             std::string(26, 'x') + "..  latency ok          bandwidth cancelled ports failed");
+}
+
+TEST(TerminalText, ControlCharactersAndBrokenBytesAreWrittenAsEscapes) {
+  const struct {
+    std::string text, shown;
+  } cases[] = {
+      {"Plain relay, Zürich 日本 😀", "Plain relay, Zürich 日本 😀"},
+      {"two\nlines\ttab\rback", "two\\x0Alines\\x09tab\\x0Dback"},
+      {"esc\x1b[31mred", "esc\\x1B[31mred"},
+      {std::string("nul\0byte", 8), "nul\\x00byte"},
+      {"del\x7f", "del\\x7F"},
+      {"csi\xc2\x9b" "31m and nel\xc2\x85", "csi\\u009B31m and nel\\u0085"},
+      {"broken \xff\xc3", "broken \\xFF\\xC3"},
+      {"\xc2\xa0no-break space stays", "\xc2\xa0no-break space stays"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(terminalText(c.text), c.shown) << c.text;
+}
+
+TEST(TerminalText, CutsByWholeCharacters) {
+  std::string sun;
+  for (int i = 0; i < 40; ++i) sun += "\xE6\x97\xA5";
+  std::string cut;
+  for (int i = 0; i < 26; ++i) cut += "\xE6\x97\xA5";
+  EXPECT_EQ(cutText(sun, 28), cut + "..");
+  EXPECT_EQ(textColumns(cutText(sun, 28)), 28u);
+  EXPECT_EQ(cutText(sun.substr(0, 28 * 3), 28), sun.substr(0, 28 * 3)) << "28 characters fit";
+  EXPECT_EQ(cutText("short", 28), "short");
+  ProviderView view{sun, 1, {}};
+  EXPECT_EQ(progressLine(view), cut + "..  latency -           bandwidth -         ports -");
+  view.name = "forged\n1. line";
+  EXPECT_EQ(progressLine(view).find('\n'), std::string::npos);
 }
 
 TEST(ErrorPrompt, QuestionWithNumberedSolutionsAndAnswers) {
