@@ -19,6 +19,10 @@ int runTrace(const std::vector<std::string>& args);
 int runPathchar(const std::vector<std::string>& args);
 int runPorts(const std::vector<std::string>& args);
 
+// Whether everything written to the standard output reached it (flushed now); false after saying
+// why not on the standard error.
+bool outputWritten();
+
 // Prints "quorvane-cli: <problem>" and a pointer to the command's help; returns kExitUsage.
 int usageError(const std::string& command, const std::string& problem);
 

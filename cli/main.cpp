@@ -1,4 +1,6 @@
 // quorvane-cli: the probes and, later, whole test runs from the command line.
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <iostream>
 #include <string>
@@ -38,6 +40,19 @@ void printHelp(std::ostream& out) {
 }
 
 }  // namespace
+
+bool outputWritten() {
+  // With SIGPIPE ignored (as a caller may leave it), a closed pipe or a full disk only sets the
+  // stream's error: what was asked for did not arrive, and the exit status must say so.
+  errno = 0;
+  std::cout.flush();
+  const bool written = std::cout.good() && std::fflush(stdout) == 0 && !std::ferror(stdout);
+  if (!written)
+    std::cerr << "quorvane-cli: cannot write to the standard output"
+              << (errno != 0 ? ": " + std::string(std::strerror(errno)) : "") << "\n";
+  return written;
+}
+
 }  // namespace qv::cli
 
 int main(int argc, char** argv) {
@@ -49,7 +64,7 @@ int main(int argc, char** argv) {
   const std::string name = argv[1];
   if (name == "--help" || name == "-h" || name == "help") {
     printHelp(std::cout);
-    return kExitFinished;
+    return outputWritten() ? kExitFinished : kExitFailed;
   }
   for (const Command& c : kCommands) {
     if (name != c.name) continue;
@@ -60,7 +75,7 @@ int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 2, argv + argc);
     const int status = c.run ? c.run(args) : runCatalogueCommand(c.name, args);
     QvCleanup();
-    return status;
+    return outputWritten() ? status : kExitFailed;
   }
   return usageError("", "unknown command '" + name + "'");
 }

@@ -292,6 +292,21 @@ TEST_F(CliProviders, NamesFromTheFileReachTheTerminalWithTheirControlCharactersE
   EXPECT_NE(json.out.find("\"name\":\"Relay\\n2. Forged"), std::string::npos) << "JSON keeps its own escapes: " << json.out;
 }
 
+TEST_F(CliProviders, AWriteErrorOnTheStandardOutputEndsWithAFailure) {
+  ASSERT_EQ(run({}).exitStatus, 0);
+  // A full disk, and a reader that has gone while SIGPIPE is ignored.
+  for (const std::string& shell :
+       {std::string("exec \"$0\" providers > /dev/full"),
+        std::string("trap '' PIPE; (sleep 0.3; exec \"$0\" providers --json) | true; exit ${PIPESTATUS[0]}")}) {
+    SCOPED_TRACE(shell);
+    const CommandResult r = runCommand({"/bin/bash", "-c", shell, kCli}, 30000,
+                                       {"QUORVANE_HOME=" + home_.path().string(),
+                                        "XDG_CONFIG_HOME=" + (home_.path() / "config").string()});
+    EXPECT_EQ(r.exitStatus, 1) << r.err;
+    EXPECT_NE(r.err.find("quorvane-cli: cannot write to the standard output"), std::string::npos) << r.err;
+  }
+}
+
 TEST(CliProvidersFirstUse, AnAddRacingListsOnAFreshDataFolderIsKept) {
   // Each round starts with no working copy: the add makes it under the lock, while lists (which
   // take no lock) make it too. None may copy the shipped file over the add's change.
