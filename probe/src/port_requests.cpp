@@ -38,7 +38,9 @@ bool PortRequests::ended(unsigned index, Outcome outcome) {
   if (entry.state != State::Connecting) return false;
   entry.state = State::Ended;
   entry.outcome = outcome;
-  // After an unreachable port, the one-at-a-time probe starts the next port's connect and fails.
+  // After an unreachable port, the one-at-a-time probe starts the next port's connect and fails:
+  // the messages end there. On the wire, the later ports of the window were connected already;
+  // only no further connect starts.
   if (outcome == Outcome::HostUnreachable && index + 2 < enough_) enough_ = index + 2;
   return true;
 }
