@@ -69,6 +69,11 @@ class TestWorker {
       if (m.window != 0) continue;  // the worker has no windows; nothing else is meant for it
       if (m.id == finalId) {
         final = m;
+        // The library keeps an ended probe's handle, and its thread's record, until it is
+        // cancelled (which, once the probe has ended, returns at once and posts nothing): without
+        // this every probe of every run stayed in the process, and its key in the handle table.
+        cancel(handle_);
+        handle_ = 0;
         return true;
       }
       each(m);

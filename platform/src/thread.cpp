@@ -171,4 +171,10 @@ bool closeThreadHandle(ThreadHandle thread) {
 
 std::size_t liveThreadCount() { return table().live.load(); }
 
+std::size_t openThreadHandleCount() {
+  auto& t = table();
+  std::lock_guard lock(t.mutex);
+  return t.threads.size();
+}
+
 }  // namespace qv

@@ -465,4 +465,26 @@ TEST(TestEngine, DualStackHostIsTestedOverBothFamiliesOrTheOneChosen) {
   }
 }
 
+TEST(TestEngine, RunsLeaveNoProbeHandlesBehind) {
+  // Every probe's handle names its thread until it is given back; a worker that kept them grew
+  // the program by each run's probes, and the handle table would in the end fill up.
+  test::NetnsOptions options;
+  QV_RUN_IN_NETNS(options);
+  std::size_t afterFirst = 0;
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    Harness h;
+    Provider& p = h.providers.addBack();
+    p.address = htonl(INADDR_LOOPBACK);
+    p.checks = catalogue::CHK_SELF;
+    ASSERT_TRUE(h.coordinator->beginRun(h.providers, nullptr));
+    ASSERT_TRUE(h.pumpUntil([&] { return h.allDone; }));
+    EXPECT_EQ(h.job(p.guid).portsStatus, RES_OK) << "every probe ran";
+    h.coordinator->release();
+    if (round == 0) afterFirst = openThreadHandleCount();
+    EXPECT_EQ(openThreadHandleCount(), afterFirst) << "the run's threads are still held";
+  }
+  EXPECT_EQ(afterFirst, 0u);
+}
+
 }  // namespace

@@ -45,4 +45,8 @@ bool closeThreadHandle(ThreadHandle thread);
 // Threads made by createThread that have not ended yet.
 std::size_t liveThreadCount();
 
+// Handles of threads made by createThread that have not been closed (whether or not the thread
+// has ended): what a caller that forgets to close them leaves in the process.
+std::size_t openThreadHandleCount();
+
 }  // namespace qv
