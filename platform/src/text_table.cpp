@@ -72,7 +72,9 @@ bool textTableRemove(std::uint16_t key) {
   Slot& slot = t.slots[i];
   if (--slot.references == 0) {
     t.index.erase(slot.text);
-    slot.text.clear();
+    // Its storage goes too: keys are handed out in turn, so every slot would otherwise come to
+    // keep a text's worth of memory.
+    std::string().swap(slot.text);
   }
   return true;
 }
