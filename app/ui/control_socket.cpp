@@ -3,8 +3,11 @@
 #include <gio/gio.h>
 #include <gio/gunixsocketaddress.h>
 #include <gtk/gtk.h>
+#include <malloc.h>
+#include <unistd.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -209,6 +212,21 @@ void handleRequest(Client* client, const std::string& line) {
     std::string out = "ok\n";
     for (const auto& l : gJournal) out += oneLine(l) + "\n";
     return reply(client, out);
+  }
+  if (command == "journal-clear") {
+    // For long runs (the soak bench): the journal would otherwise grow with every run.
+    gJournal.clear();
+    gJournal.shrink_to_fit();
+    return reply(client, "ok");
+  }
+  if (command == "memory") {
+    // The resident and the heap bytes in use, so that a bench sees this process's memory
+    // whatever starts it (a profiler, a namespace).
+    std::ifstream statm("/proc/self/statm");
+    long pages = 0, resident = 0;
+    statm >> pages >> resident;
+    const struct mallinfo2 heap = mallinfo2();
+    return reply(client, "ok\n" + std::to_string(resident * sysconf(_SC_PAGESIZE)) + " " + std::to_string(heap.uordblks));
   }
   if (command == "dialog") {
     std::string page, title;

@@ -60,7 +60,7 @@ std::vector<std::string> splitTabs(const std::string& line) {
 }  // namespace
 
 GuiSession::GuiSession(GuiDisplay display) : options_(display) {
-  startWatchdog();
+  if (options_.watchdog) startWatchdog();
   std::filesystem::create_directories(home());
   std::filesystem::create_directories(folder() / "config");
   std::filesystem::create_directories(folder() / "runtime");

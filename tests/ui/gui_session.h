@@ -32,6 +32,7 @@ struct GuiDisplay {
   bool windowManager = false;  // openbox manages the program's windows
   bool accessibility = false;  // a session bus of its own, and the program's accessibility bridge on
   bool whiteRoot = false;      // the desktop behind the windows white rather than black
+  bool watchdog = true;        // a test ends after 90 s whatever happens; a long bench turns it off
 };
 
 class GuiSession {
