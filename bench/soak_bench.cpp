@@ -25,7 +25,8 @@ namespace {
 
 constexpr const char* kCatalogue =
     "<root bandwidth=\"64\"><provider name=\"This computer\" ip=\"127.0.0.1\" flash=\"1\" qt=\"0\" real=\"0\" "
-    "winmedia=\"0\" chk_flash=\"1\" chk_qt=\"0\" chk_real=\"0\" chk_winmedia=\"0\" chk_self=\"1\" editable=\"1\"/></root>";
+    "winmedia=\"0\" chk_flash=\"1\" chk_qt=\"0\" chk_real=\"0\" chk_winmedia=\"0\" chk_self=\"1\" "
+    "editable=\"1\"/></root>";
 
 // A listener on 127.0.0.1:port that takes every connection and closes it, as a streaming server
 // that accepts would: the run's port probe finds the format's port open.
@@ -93,18 +94,22 @@ int main(int argc, char** argv) {
   auto main = session.waitForWindow([](const qv::test::GuiWindow& w) { return w.kind == "main" && w.visible; });
   if (!main) return 1;
   const auto pageIs = [&](const std::string& name) {
-    return session.waitUntil([&] {
-      for (const auto& w : session.windows())
-        if (w.id == main->id)
-          return w.extra == "quorvane://app/" + name && session.eval(main->id, "document.readyState") == "complete";
-      return false;
-    }, 60000);
+    return session.waitUntil(
+        [&] {
+          for (const auto& w : session.windows())
+            if (w.id == main->id)
+              return w.extra == "quorvane://app/" + name && session.eval(main->id, "document.readyState") == "complete";
+          return false;
+        },
+        60000);
   };
   const auto mainPageReady = [&] {
-    return session.waitUntil([&] {
-      const auto answer = session.request("state " + main->id);
-      return answer && !answer->empty() && std::atoi((*answer)[0].c_str()) == 2;
-    }, 60000);
+    return session.waitUntil(
+        [&] {
+          const auto answer = session.request("state " + main->id);
+          return answer && !answer->empty() && std::atoi((*answer)[0].c_str()) == 2;
+        },
+        60000);
   };
   if (!mainPageReady()) return 1;
   const auto runsBegun = [&] {
@@ -126,17 +131,19 @@ int main(int argc, char** argv) {
       session.waitUntil([&] { return runsBegun() > begun; }, 3000);
     }
     // A stage that fails on a loaded machine (an echo lost) asks; the bench continues, and counts it.
-    const bool reached = session.waitUntil([&] {
-      for (const auto& w : session.windows()) {
-        if (w.title.starts_with("Quorvane: Error #") && w.visible) {
-          session.request("key " + w.id + " Return");
-          ++questions;
-        }
-        if (w.id == main->id && w.extra == "quorvane://app/results.html")
-          return session.eval(main->id, "document.readyState") == "complete";
-      }
-      return false;
-    }, 120000);
+    const bool reached = session.waitUntil(
+        [&] {
+          for (const auto& w : session.windows()) {
+            if (w.title.starts_with("Quorvane: Error #") && w.visible) {
+              session.request("key " + w.id + " Return");
+              ++questions;
+            }
+            if (w.id == main->id && w.extra == "quorvane://app/results.html")
+              return session.eval(main->id, "document.readyState") == "complete";
+          }
+          return false;
+        },
+        120000);
     if (!reached) {
       std::fprintf(stderr, "run %d did not reach the results page\n", run);
       for (const auto& w : session.windows())
