@@ -58,10 +58,10 @@ TEST(TestRun, RecordsCanBeInsertedWhileAnotherThreadLooksThemUp) {
     inserted = true;
   });
   std::size_t found = 0;
-  while (!inserted) {
+  do {  // at least once, however soon the inserter is done
     run.currentGuid = static_cast<std::int32_t>(found % 7);
     if (run.find(0) != nullptr) ++found;
-  }
+  } while (!inserted);
   inserter.join();
   EXPECT_GT(found, 0u);
   EXPECT_EQ(run.guids().size(), 2001u);
