@@ -120,5 +120,27 @@ TEST(GuiCatalogueFiles, WhileTheProgramIsOpenACommandLineChangeIsRefusedNotLost)
   EXPECT_NE(readFile(session.home() / "data.xml").find("name=\"Mine\""), std::string::npos);
 }
 
+TEST(GuiCatalogueFiles, ASettingsFileThatIsAFifoNeitherHoldsTheUpdateNorTheMainPage) {
+  GuiSession session;
+  writeFile(session.home() / "data.xml", kCatalogue);
+  const auto settings = session.folder() / "config" / "quorvane" / "settings.ini";
+  std::filesystem::create_directories(settings.parent_path());
+  ASSERT_EQ(mkfifo(settings.c_str(), 0600), 0);
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_TRUE(session.start({}));
+  auto main = session.waitForWindow([](const GuiWindow& w) { return w.kind == "main" && w.visible; });
+  ASSERT_TRUE(main);
+  // The update (with no server set) ends at once, and the providers are listed.
+  EXPECT_TRUE(session.waitUntil([&] {
+    const auto answer = session.request("state " + main->id);
+    return answer && !answer->empty() && (*answer)[0] == "2";
+  }, 10000)) << "the update page stayed";
+  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 10.0);
+  EXPECT_TRUE(session.waitUntil([&] { return session.eval(main->id, "document.body.innerText.indexOf('Mine') >= 0") == "true"; }));
+  ASSERT_TRUE(session.request("key " + main->id + " Escape"));
+  EXPECT_EQ(session.waitForExit(), 0);
+  EXPECT_TRUE(std::filesystem::is_fifo(settings)) << "left as it was";
+}
+
 }  // namespace
 }  // namespace qv::test
