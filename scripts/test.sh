@@ -30,12 +30,15 @@ as_root env ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1 
   ctest --test-dir build-asan --output-on-failure -j "$jobs" --timeout 300 | tee "$logs/build-asan.log" || status=1
 
 # Data races between the engine's, the probes' and the update's threads. TSan's own exit status
-# (66) fails a test that raced; second_deadlock_stack names both locks of an inversion.
+# (66) fails a test that raced; second_deadlock_stack names both locks of an inversion. A test
+# whose figure is the program's own speed (a path faster than the bandwidth series resolves) is
+# left to the other builds: ThreadSanitizer slows the program down by several times.
 cmake -S . -B build-tsan -DBUILD_TESTING=ON -DQUORVANE_GUI=OFF -DQUORVANE_SANITIZE_THREAD=ON -DQUORVANE_WERROR=ON \
   -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g1 -O1" -DCMAKE_C_FLAGS_DEBUG="-g1 -O1"
 cmake --build build-tsan -j "$jobs"
 as_root env TSAN_OPTIONS="second_deadlock_stack=1:suppressions=$PWD/tests/tsan.supp" \
-  ctest --test-dir build-tsan --output-on-failure -j "$jobs" --timeout 300 | tee "$logs/build-tsan.log" || status=1
+  ctest --test-dir build-tsan --output-on-failure -j "$jobs" --timeout 300 -E 'APathFasterThanTheSeriesResolves' |
+  tee "$logs/build-tsan.log" || status=1
 
 echo
 echo "the tree is $format"
