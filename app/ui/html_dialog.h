@@ -127,6 +127,8 @@ class HtmlDialog {
   using PageMessage = std::variant<PageCommand, ExternalCall, AfterScript>;
 
   void createView();
+  // The view's and its content manager's signals to this dialog, and the channel, are let go.
+  void disconnectView();
   // The window takes its whole shape: its page has painted (or has had time enough to).
   void reveal();
   // The frame's close and minimize buttons as widgets over their painted images: focusable, with
