@@ -6,6 +6,22 @@ var CHK_DTYPE_RM = 4;
 var CHK_DTYPE_WM = 8;
 var CHK_SELF = 16;
 
+// A test's stages, as the program numbers them.
+var STAGE_LATENCY = 1;
+var STAGE_BANDWIDTH = 2;
+var STAGE_PORTS = 3;
+var STAGES = [STAGE_LATENCY, STAGE_BANDWIDTH, STAGE_PORTS];
+
+// A provider's result in a run, as the program numbers them.
+var RES_OK = 1;
+var RES_FAIL = 2;
+var RES_CANCELLED = 3;
+var RES_NOT_PERFORMED = 4;
+var RES_LFAIL = 5;
+
+// The style of the pages' message boxes: the stop icon and an OK button.
+var MB_ICONSTOP = 16;
+
 // Sends a command such as "|FormatCheck,1,5,0|" to the program: the address that navigating to
 // it would reach (the page's folder, then the command with its blanks written as %20), through
 // the channel that also carries window.external, so that commands and calls stay in order.
@@ -22,7 +38,7 @@ function ReadBandwidth(quiet) {
   var text = field.value;
   if (text === '') return parseInt(document.getElementById('bandlist').value, 10);
   if (!/^[0-9]+$/.test(text) || parseInt(text, 10) < 1 || parseInt(text, 10) > 2000000) {
-    if (!quiet) window.external.CustomMsgBox(MSG_BANDWIDTH, 16);
+    if (!quiet) window.external.CustomMsgBox(MSG_BANDWIDTH, MB_ICONSTOP);
     return null;
   }
   return parseInt(text, 10);
@@ -59,15 +75,28 @@ function CutName(name, width) {
 
 // Image buttons: an element with data-img="btn_x" shows btn_x.gif, btn_x_over.gif under the
 // pointer and btn_x_press.gif while pressed; its click fires on release over it, as any button's.
+// One listener per kind of event serves every image button of the page, those added later too.
 function ButtonImage(button, look) {
   var base = button.getAttribute('data-img');
   if (base && !button.disabled) button.src = base + look + '.gif';
 }
-function ButtonOver(button) { ButtonImage(button, '_over'); }
-function ButtonLeave(button) { ButtonImage(button, ''); }
-function ButtonPress(button) { ButtonImage(button, '_press'); }
 function ButtonRelease(button) { ButtonImage(button, '_over'); }
 function ButtonLoseCapture(button) { ButtonImage(button, ''); }
+var BUTTON_LOOKS = {mouseover: '_over', mouseout: '', mousedown: '_press', mouseup: '_over'};
+Object.keys(BUTTON_LOOKS).forEach(function (kind) {
+  document.addEventListener(kind, function (event) {
+    var button = event.target;
+    if (button.nodeType === Node.ELEMENT_NODE && button.hasAttribute('data-img')) ButtonImage(button, BUTTON_LOOKS[kind]);
+  });
+});
+
+// A control's click. A handler that returns false keeps the default action (a link's "#") from
+// happening.
+function OnClick(id, handler) {
+  document.getElementById(id).addEventListener('click', function (event) {
+    if (handler.call(this, event) === false) event.preventDefault();
+  });
+}
 
 var MSG_ENTER_NAME = "Enter valid provider's name.";
 var MSG_NO_QUOTES = "Provider's name cannot contain double quotes.";
@@ -123,10 +152,10 @@ function CheckFormValid(name, dns, blist, bwidth, chqt, chqt2, chrm, chrm2, chwm
   var nameField = EMPTY, dnsField = EMPTY, addressField = EMPTY, bandwidthField = '128';
   if (name) {
     nameField = TrimBlanks(name.value);
-    if (nameField === '') { window.external.CustomMsgBox(MSG_ENTER_NAME, 16); return ''; }
-    if (nameField.indexOf('"') >= 0) { window.external.CustomMsgBox(MSG_NO_QUOTES, 16); return ''; }
+    if (nameField === '') { window.external.CustomMsgBox(MSG_ENTER_NAME, MB_ICONSTOP); return ''; }
+    if (nameField.indexOf('"') >= 0) { window.external.CustomMsgBox(MSG_NO_QUOTES, MB_ICONSTOP); return ''; }
     // They part a command's arguments: the program would get a broken form and could not act.
-    if (/[,|]/.test(nameField)) { window.external.CustomMsgBox(MSG_NO_SEPARATORS, 16); return ''; }
+    if (/[,|]/.test(nameField)) { window.external.CustomMsgBox(MSG_NO_SEPARATORS, MB_ICONSTOP); return ''; }
   }
   if (dns) {
     var raw = dns.value;
@@ -134,10 +163,10 @@ function CheckFormValid(name, dns, blist, bwidth, chqt, chqt2, chrm, chrm2, chwm
     var run = /[0-9]{1,3}\.[0-9]{1,3}\.[0-9]{1,3}\.[0-9]{1,3}/.exec(raw);
     if (run && run[0] === trimmed) {
       // Groups above 255 name no address; they are refused rather than stored as all ones.
-      if (!IsDottedAddress(trimmed)) { window.external.CustomMsgBox(MSG_ENTER_HOST, 16); return ''; }
+      if (!IsDottedAddress(trimmed)) { window.external.CustomMsgBox(MSG_ENTER_HOST, MB_ICONSTOP); return ''; }
       addressField = trimmed;
     } else {
-      if (trimmed === '' || !IsHostEntry(trimmed)) { window.external.CustomMsgBox(MSG_ENTER_HOST, 16); return ''; }
+      if (trimmed === '' || !IsHostEntry(trimmed)) { window.external.CustomMsgBox(MSG_ENTER_HOST, MB_ICONSTOP); return ''; }
       dnsField = trimmed;
     }
   }
@@ -145,7 +174,7 @@ function CheckFormValid(name, dns, blist, bwidth, chqt, chqt2, chrm, chrm2, chwm
     if (bwidth.value !== '') {
       var n = parseInt(bwidth.value, 10);
       if (!/^[0-9]+$/.test(bwidth.value) || n < 1 || n > 2000000) {
-        window.external.CustomMsgBox(MSG_BANDWIDTH, 16);
+        window.external.CustomMsgBox(MSG_BANDWIDTH, MB_ICONSTOP);
         return '';
       }
       bandwidthField = bwidth.value;
@@ -175,12 +204,6 @@ function ShowRowAddress(cell, address) {
   cell.appendChild(line);
   cell.title += ' ' + String(address);
 }
-
-// The error dialog's answers swap their pictures as the other image buttons do.
-function ButtonOver1(button) { ButtonOver(button); }
-function ButtonPress1(button) { ButtonPress(button); }
-function ButtonRelease1(button) { ButtonRelease(button); }
-function ButtonLeave1(button) { ButtonLeave(button); }
 
 // On a screen of scale 2 each of the program's images is shown from its NAME@2x bitmap at its
 // scale-1 size, so that it stays sharp and the page keeps its layout: images through srcset,

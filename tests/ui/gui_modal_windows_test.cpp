@@ -19,7 +19,8 @@ double blackShare(const std::string& path, int left, int top, int right, int bot
   long black = 0, all = 0;
   for (int y = top; y < bottom; ++y)
     for (int x = left; x < right; ++x) {
-      const guchar* p = gdk_pixbuf_get_pixels(shot) + y * gdk_pixbuf_get_rowstride(shot) + x * gdk_pixbuf_get_n_channels(shot);
+      const guchar* p = gdk_pixbuf_get_pixels(shot) + y * gdk_pixbuf_get_rowstride(shot) +
+                        x * gdk_pixbuf_get_n_channels(shot);
       black += p[0] < 16 && p[1] < 16 && p[2] < 16 ? 1 : 0;
       ++all;
     }
@@ -34,8 +35,7 @@ class GuiModalWindows : public MainPageDriver {
   // What the screen shows where a window is, again and again for a while: the largest share of
   // black in its page area (inside the frame) of any of those shots while it is shown.
   // The shot with the most black is kept as `name` in the screenshots.
-  double mostBlack(const std::function<std::optional<GuiWindow>()>& find, const std::string& name, int forMs,
-                   int top) {
+  double mostBlack(const std::function<std::optional<GuiWindow>()>& find, const std::string& name, int forMs, int top) {
     std::filesystem::create_directories(QV_SCREENSHOT_DIR);
     const std::string path = std::string(QV_SCREENSHOT_DIR) + "/" + name;
     const std::string probe = path + ".probe.png";
@@ -74,6 +74,29 @@ class GuiModalWindows : public MainPageDriver {
     return {main.x + 6 + x, main.y + 66 + y};
   }
 };
+
+// An image button shows its picture for the pointer over it, pressing it and leaving it, and
+// its click acts: the page's one listener for every image button, the table's added ones too.
+TEST_F(GuiModalWindows, AnImageButtonsPictureFollowsThePointer) {
+  startWith({{"Relay", "relay.test", 15, 15, false}});
+  const auto [x, y] = whereIs("btn_add");
+  auto picture = [&](const std::string& want) {
+    return session.waitUntil([&] { return eval("document.getElementById('btn_add').getAttribute('src')") == want; },
+                             5000);
+  };
+  ASSERT_TRUE(session.pointer({"mousemove", std::to_string(x), std::to_string(y)}));
+  EXPECT_TRUE(picture("btn_add_over.gif"));
+  ASSERT_TRUE(session.pointer({"mousemove", std::to_string(x), std::to_string(y + 120)}));
+  EXPECT_TRUE(picture("btn_add.gif"));
+  ASSERT_TRUE(session.pointer({"mousemove", std::to_string(x), std::to_string(y), "mousedown", "1"}));
+  EXPECT_TRUE(picture("btn_add_press.gif"));
+  ASSERT_TRUE(session.pointer({"mouseup", "1"}));
+  auto add = dialogTitled("Quorvane: Add new provider");
+  ASSERT_TRUE(add);
+  click("btn_cancel", add);
+  ASSERT_TRUE(gone(*add));
+  EXPECT_EQ(count("call OnAddProvider"), 1u);
+}
 
 // A real double click on Add provider, fast and slow: one dialog, and once it is closed no
 // second one follows.
@@ -163,8 +186,8 @@ TEST_F(GuiModalWindows, TheMainWindowKeepsPaintingBehindAModalWindow) {
   ASSERT_TRUE(box);
   EXPECT_EQ(box->extra, "Enter valid provider's name.");
   // OK pressed as the user presses it: the pointer on the box's button.
-  ASSERT_TRUE(session.pointer({"mousemove", std::to_string(box->x + box->width - 40), std::to_string(box->y + box->height - 22),
-                               "click", "1"}));
+  ASSERT_TRUE(session.pointer({"mousemove", std::to_string(box->x + box->width - 40),
+                               std::to_string(box->y + box->height - 22), "click", "1"}));
   ASSERT_TRUE(gone(*box));
   usleep(800 * 1000);
   std::filesystem::create_directories(QV_SCREENSHOT_DIR);

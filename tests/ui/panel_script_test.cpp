@@ -43,8 +43,10 @@ TEST(PanelScript, TheProgramsOwnFragmentKeepsItsQuotingRule) {
       EXPECT_NE(fragment[i], '"') << "a bare double quote at " << i;
     }
   }
-  for (const char* id : {"id='DIV_TABLE'", "id='ProvsTable'", "id='EndOfTheTable'", "id='btn_add'", "OnAddProvider"})
+  for (const char* id : {"id='DIV_TABLE'", "id='ProvsTable'", "id='EndOfTheTable'", "id='btn_add'"})
     EXPECT_NE(fragment.find(id), std::string::npos) << id;
+  // Its button is bound by the main page's script: handler attributes would not run.
+  for (const char* handler : {" onclick", " onmouse"}) EXPECT_EQ(fragment.find(handler), std::string::npos) << handler;
 }
 
 TEST(PanelScript, ARowCallCarriesTheProvidersFieldsWithTheNameEncoded) {
