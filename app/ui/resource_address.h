@@ -12,10 +12,11 @@ namespace qv::ui {
 inline constexpr const char* kScheme = "quorvane";
 inline constexpr const char* kResourcePrefix = "/org/quorvane/app/";
 
-// What a page of the program may load: its own resources only, with the inline script and
-// style that the pages carry.
+// What a page of the program may load: its own resources only. Its script comes from its own
+// files, never from the page's markup (no inline script, no handler attributes); the pages carry
+// inline style.
 inline constexpr const char* kContentSecurityPolicy =
-    "default-src quorvane:; script-src quorvane: 'unsafe-inline'; style-src quorvane: 'unsafe-inline'; "
+    "default-src quorvane:; script-src quorvane:; style-src quorvane: 'unsafe-inline'; "
     "img-src quorvane:; object-src 'none'; form-action 'none'; base-uri 'none'";
 
 // The blank page that reports are written into: the program's images and the report's own

@@ -33,28 +33,29 @@ TEST_F(GuiPages, MainWindowShowsItsPageCentredWhenTheFirstLoadHasReportedItself)
   EXPECT_EQ(journalOf({"call OnMainPageLoad"}).size(), 1u);
   // The page's script, style sheet and images came through the program's scheme.
   EXPECT_EQ(session.eval(main.id, "typeof SendCommand"), "function");
-  EXPECT_EQ(session.eval(main.id, "getComputedStyle(document.body).backgroundImage.indexOf('bg_blue.gif') > 0"), "true");
+  EXPECT_EQ(session.eval(main.id, "getComputedStyle(document.body).backgroundImage.indexOf('bg_blue.gif') > 0"),
+            "true");
   // (The end of the update changes an image of the page: wait for it to load again.)
   EXPECT_TRUE(session.waitUntil([&] {
     return session.eval(main.id, "Array.from(document.images).every(i => i.complete && i.naturalWidth > 0)") == "true";
   }));
   // With no update server the update ends at once, and the main page state follows.
-  EXPECT_TRUE(session.waitUntil([&] { return session.request("state " + main.id).value_or(std::vector<std::string>{}) ==
-                                             std::vector<std::string>{"2"}; }));
+  EXPECT_TRUE(session.waitUntil([&] {
+    return session.request("state " + main.id).value_or(std::vector<std::string>{}) == std::vector<std::string>{"2"};
+  }));
   std::filesystem::create_directories(QV_SCREENSHOT_DIR);
   EXPECT_TRUE(session.request("screenshot " + main.id + " " + QV_SCREENSHOT_DIR + "/main_window.png"));
 }
 
 TEST_F(GuiPages, CommandsAndExternalCallsReachTheirHandlersInTheOrderThePageMadeThem) {
-  session.eval(main.id,
-               "SendCommand('|First,1,\"\",a b|'); window.external.CustomMsgBox(5, 16); "
-               "window.external.Probe('x', 2.5, 7); SendCommand('|Second,%41|'); "
-               "location.href = '|Third,%2017|'; 0");
+  session.eval(main.id, "SendCommand('|First,1,\"\",a b|'); window.external.CustomMsgBox(5, 16); "
+                        "window.external.Probe('x', 2.5, 7); SendCommand('|Second,%41|'); "
+                        "location.href = '|Third,%2017|'; 0");
   std::vector<std::string> expected{"command First [1] [] [a b]", "call CustomMsgBox int:5 int:16",
-                                    "call Probe text:x other int:7", "command Second [%41]",
-                                    "command Third [ 17]"};
-  EXPECT_TRUE(session.waitUntil([&] { return journalOf({"command", "call C", "call P"}) == expected; }))
-      << ::testing::PrintToString(journalOf({"command", "call"}));
+                                    "call Probe text:x other int:7", "command Second [%41]", "command Third [ 17]"};
+  EXPECT_TRUE(session.waitUntil([&] {
+    return journalOf({"command", "call C", "call P"}) == expected;
+  })) << ::testing::PrintToString(journalOf({"command", "call"}));
   // A number where the text belongs shows nothing; the page stays where it was.
   auto all = session.windows();
   EXPECT_EQ(std::count_if(all.begin(), all.end(), [](const GuiWindow& w) { return w.kind == "message"; }), 0);
@@ -107,11 +108,15 @@ TEST_F(GuiPages, ALongTitleIsCutWithAnEllipsisAndATitleChangeIsDrawnAtOnce) {
   ASSERT_TRUE(session.request("dialog plain.html " + longTitle));
   auto dialog = session.waitForWindow([&](const GuiWindow& w) { return w.title == longTitle && w.visible; });
   ASSERT_TRUE(dialog);
-  EXPECT_TRUE(session.waitUntil([&] { return session.request("frame " + dialog->id).value_or(std::vector<std::string>{""})[0].ends_with("cut=1"); }));
+  EXPECT_TRUE(session.waitUntil([&] {
+    return session.request("frame " + dialog->id).value_or(std::vector<std::string>{""})[0].ends_with("cut=1");
+  }));
   std::filesystem::create_directories(QV_SCREENSHOT_DIR);
   session.request("screenshot " + dialog->id + " " + QV_SCREENSHOT_DIR + "/long_title.png");
   session.request("title " + dialog->id + " Short");
-  EXPECT_TRUE(session.waitUntil([&] { return session.request("frame " + dialog->id).value_or(std::vector<std::string>{""})[0].ends_with("cut=0"); }));
+  EXPECT_TRUE(session.waitUntil([&] {
+    return session.request("frame " + dialog->id).value_or(std::vector<std::string>{""})[0].ends_with("cut=0");
+  }));
 }
 
 TEST_F(GuiPages, TheEditMenuShowsInTextFieldsOnly) {
@@ -123,22 +128,53 @@ TEST_F(GuiPages, TheEditMenuShowsInTextFieldsOnly) {
     return answer && !answer->empty() ? std::atoi((*answer)[0].c_str()) : -1;
   };
   const int left = 6, top = 29;  // the small dialog's frame
-  const int fieldX = dialog->x + left + std::atoi(session.eval(dialog->id, "Math.round(field.getBoundingClientRect().left + 20)").c_str());
-  const int fieldY = dialog->y + top + std::atoi(session.eval(dialog->id, "Math.round(field.getBoundingClientRect().top + 5)").c_str());
+  const int fieldX = dialog->x + left +
+                     std::atoi(session.eval(dialog->id, "Math.round(field.getBoundingClientRect().left + 20)").c_str());
+  const int fieldY = dialog->y + top +
+                     std::atoi(session.eval(dialog->id, "Math.round(field.getBoundingClientRect().top + 5)").c_str());
   session.pointer({"mousemove", std::to_string(dialog->x + 200), std::to_string(dialog->y + 300), "click", "3"});
   EXPECT_FALSE(session.waitUntil([&] { return popups() > 0; }, 1000));
   session.pointer({"mousemove", std::to_string(fieldX), std::to_string(fieldY), "click", "3"});
   EXPECT_TRUE(session.waitUntil([&] { return popups() > 0; }, 5000));
 }
 
+// Script in a page's markup does not run: neither a script element's text nor a handler
+// attribute, in a page as it is served nor in markup a page adds later. The program's own script
+// files still do.
+TEST_F(GuiPages, ScriptInAPagesMarkupDoesNotRun) {
+  ASSERT_TRUE(session.request("dialog inline_script.html Inline"));
+  auto dialog = session.waitForWindow([](const GuiWindow& w) { return w.title == "Inline" && w.visible; });
+  ASSERT_TRUE(dialog);
+  EXPECT_EQ(session.eval(dialog->id, "typeof SendCommand"), "function") << "the page's script file ran";
+  EXPECT_EQ(session.eval(dialog->id, "document.getElementById('picture').complete"), "true");
+  EXPECT_EQ(session.eval(dialog->id, "String(document.documentElement.getAttribute('data-ran'))"), "null");
+
+  session.eval(
+      main.id,
+      "document.body.insertAdjacentHTML('beforeend', '<img id=\"late\" src=\"spacer.gif\" "
+      "onload=\"document.body.setAttribute(\\'data-ran\\', \\'handler\\')\">'); "
+      "var s = document.createElement('script'); s.textContent = \"document.body.setAttribute('data-ran', 'script')\"; "
+      "document.head.appendChild(s); 0");
+  EXPECT_TRUE(
+      session.waitUntil([&] { return session.eval(main.id, "document.getElementById('late').complete") == "true"; }));
+  usleep(300 * 1000);
+  EXPECT_EQ(session.eval(main.id, "String(document.body.getAttribute('data-ran'))"), "null");
+}
+
 TEST_F(GuiPages, NothingOutsideTheProgramsResourcesLoads) {
   LoopbackTrap trap;
   ASSERT_TRUE(trap.ok());
   const std::string outside = trap.url();
-  session.eval(main.id, "var i = new Image(); i.src = '" + outside + "i.png'; document.body.appendChild(i); "
-                        "fetch('" + outside + "f').catch(() => 0); "
-                        "var f = document.createElement('iframe'); f.src = '" + outside + "frame'; document.body.appendChild(f); "
-                        "var s = document.createElement('script'); s.src = '" + outside + "s.js'; document.head.appendChild(s); 0");
+  session.eval(main.id, "var i = new Image(); i.src = '" + outside +
+                            "i.png'; document.body.appendChild(i); "
+                            "fetch('" +
+                            outside +
+                            "f').catch(() => 0); "
+                            "var f = document.createElement('iframe'); f.src = '" +
+                            outside +
+                            "frame'; document.body.appendChild(f); "
+                            "var s = document.createElement('script'); s.src = '" +
+                            outside + "s.js'; document.head.appendChild(s); 0");
   session.eval(main.id, "location.href = '" + outside + "away'; 0");
   EXPECT_FALSE(trap.reachedWithin(2000)) << "a page reached " << outside;
   // Navigation inside the program's own scheme has ended too, once the page has loaded.

@@ -31,7 +31,8 @@ TEST(ProgressPageCall, EachNotificationBecomesItsPageFunction) {
       {WM_TEST_ENABLE_PARAMS, 1, 0, "EnableTestParams(true);"},
       {WM_TEST_ENABLE_RESULTS, 0, 0, "EnableViewResults(false);"},
       {WM_TEST_ENABLE_CANCELALL, 5, 0, "EnableCancelAll(true);"},
-      {WM_TEST_STATUS, 0, reinterpret_cast<LParam>(status.c_str()), "SetTestingTitle(\"Tests running for \\\"Relay\\\"\\n\");"},
+      {WM_TEST_STATUS, 0, reinterpret_cast<LParam>(status.c_str()),
+       "SetTestingTitle(\"Tests running for \\\"Relay\\\"\\n\");"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.call);
@@ -45,7 +46,8 @@ TEST(ProgressPageCall, EachNotificationBecomesItsPageFunction) {
 TEST(ProgressPageCall, RowsButtonsAndResultsRows) {
   EXPECT_EQ(insertProgressCall("Relay \"one\"", 4, true), "InsertProgress(\"Relay \\\"one\\\"\", 4, 1);");
   EXPECT_EQ(insertProgressCall("", 5, false), "InsertProgress(\"\", 5, 0);");
-  EXPECT_EQ(insertProgressCall("Relay [IP 2]", 6, true, "10.0.0.2"), "InsertProgress(\"Relay [IP 2]\", 6, 1, \"10.0.0.2\");");
+  EXPECT_EQ(insertProgressCall("Relay [IP 2]", 6, true, "10.0.0.2"),
+            "InsertProgress(\"Relay [IP 2]\", 6, 1, \"10.0.0.2\");");
   EXPECT_EQ(enableCancelCall(4, false), "EnableCancel(4, false);");
   ResultsRow row;
   row.name = "Relay [IP 2]";
@@ -118,6 +120,13 @@ TEST(ReportPagePolicy, TheBlankPageOfReportsAllowsNoScriptAndNothingFromOutside)
   EXPECT_EQ(std::string(securityPolicyFor("main.html")), kContentSecurityPolicy);
 }
 
+TEST(PagePolicy, ThePagesScriptComesOnlyFromTheProgramsFiles) {
+  const std::string policy = kContentSecurityPolicy;
+  const auto start = policy.find("script-src ");
+  ASSERT_NE(start, std::string::npos);
+  EXPECT_EQ(policy.substr(start, policy.find(';', start) - start), "script-src quorvane:");
+}
+
 TEST(ErrorSubject, NamesTheProviderItsAddressAndForALowBandwidthBothFigures) {
   const struct {
     std::int32_t code;
@@ -129,7 +138,8 @@ TEST(ErrorSubject, NamesTheProviderItsAddressAndForALowBandwidthBothFigures) {
       {11001, "Far away", "far.test", "Provider: Far away (far.test)"},
       {25, "10.0.0.1", "10.0.0.1", "Provider: 10.0.0.1"},
       {27, "No address yet", "", "Provider: No address yet"},
-      {26, "Slow \"relay\"", "192.0.2.9", "Provider: Slow \"relay\" (192.0.2.9)\nMeasured bandwidth: 96 kbit/s; required: 128 kbit/s"},
+      {26, "Slow \"relay\"", "192.0.2.9",
+       "Provider: Slow \"relay\" (192.0.2.9)\nMeasured bandwidth: 96 kbit/s; required: 128 kbit/s"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.subject);
