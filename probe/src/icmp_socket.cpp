@@ -26,6 +26,25 @@ std::uint16_t processIdentifier() { return static_cast<std::uint16_t>(getpid() &
 
 namespace {
 
+// A datagram ICMP socket sends its port as the echo identifier and the kernel routes answers by
+// it: ask for ours, and take whatever port it gives when ours is in use.
+std::uint16_t bindEchoIdentifier(int socket, int family, std::uint16_t wanted) {
+  sockaddr_storage local{};
+  local.ss_family = static_cast<sa_family_t>(family);
+  const bool six = family == AF_INET6;
+  in_port_t& port = six ? reinterpret_cast<sockaddr_in6*>(&local)->sin6_port
+                        : reinterpret_cast<sockaddr_in*>(&local)->sin_port;
+  const socklen_t size = six ? sizeof(sockaddr_in6) : sizeof(sockaddr_in);
+  port = htons(wanted);
+  if (bind(socket, reinterpret_cast<sockaddr*>(&local), size) != 0) {
+    port = 0;
+    bind(socket, reinterpret_cast<sockaddr*>(&local), size);
+  }
+  socklen_t length = sizeof local;
+  if (getsockname(socket, reinterpret_cast<sockaddr*>(&local), &length) == 0 && port != 0) return ntohs(port);
+  return wanted;
+}
+
 std::uint32_t dottedAddress(const std::string& text) {
   in_addr address{};
   return inet_pton(AF_INET, text.c_str(), &address) == 1 ? address.s_addr : 0;
@@ -79,16 +98,7 @@ bool CIcmpSocket::OpenIcmpv6() {
   if (isIcmpDatagram()) {
     const int on = 1;
     setsockopt(socket_, IPPROTO_IPV6, IPV6_RECVERR, &on, sizeof on);
-    sockaddr_in6 local{};
-    local.sin6_family = AF_INET6;
-    local.sin6_port = htons(identifier_);
-    if (bind(socket_, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) {
-      local.sin6_port = 0;
-      bind(socket_, reinterpret_cast<sockaddr*>(&local), sizeof local);
-    }
-    socklen_t length = sizeof local;
-    if (getsockname(socket_, reinterpret_cast<sockaddr*>(&local), &length) == 0 && local.sin6_port != 0)
-      identifier_ = ntohs(local.sin6_port);
+    identifier_ = bindEchoIdentifier(socket_, AF_INET6, identifier_);
     outstanding_.setIdentifier(identifier_);
   } else {
     // A raw ICMPv6 socket sees neighbour discovery, router adverts and requests too: only
@@ -108,19 +118,9 @@ bool CIcmpSocket::OpenIcmp() {
   if (!Open(1)) return false;
   if (Family() == AF_INET6) return OpenIcmpv6();
   if (isIcmpDatagram()) {
-    // The kernel sends the socket's port as the identifier and routes answers by it: ask for ours.
     const int on = 1;
     setsockopt(socket_, IPPROTO_IP, IP_RECVERR, &on, sizeof on);
-    sockaddr_in local{};
-    local.sin_family = AF_INET;
-    local.sin_port = htons(identifier_);
-    if (bind(socket_, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) {
-      local.sin_port = 0;
-      bind(socket_, reinterpret_cast<sockaddr*>(&local), sizeof local);
-    }
-    socklen_t length = sizeof local;
-    if (getsockname(socket_, reinterpret_cast<sockaddr*>(&local), &length) == 0 && local.sin_port != 0)
-      identifier_ = ntohs(local.sin_port);
+    identifier_ = bindEchoIdentifier(socket_, AF_INET, identifier_);
     outstanding_.setIdentifier(identifier_);
   } else {
     // A raw socket also sees the echo requests that reach this host, our own to a local address
