@@ -91,6 +91,7 @@ int HtmlDialog::runModal() {
     // grabs when it is shown, its page loaded): a second click of a double click, or a click
     // while the page loads, must not reach the owner's page.
     gtk_grab_add(GTK_WIDGET(window_));
+    ++modalRunCount_;
   }
   gtk_widget_add_events(GTK_WIDGET(window_), GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_POINTER_MOTION_MASK |
                                                  GDK_LEAVE_NOTIFY_MASK);

@@ -120,6 +120,7 @@ class HtmlDialog {
   struct ExternalCall {
     std::string name;
     std::vector<ScriptValue> arguments;
+    bool operator==(const ExternalCall&) const = default;
   };
   struct AfterScript {
     std::function<void()> done;
@@ -139,6 +140,11 @@ class HtmlDialog {
   void minimize();
   void receive(PageMessage message);
   void handle(PageMessage& message);
+  // Of the messages from index `from` on, those that repeat `message` are dropped.
+  void dropRepeats(const PageMessage& message, std::size_t from);
+  // How many modal windows have been opened over another window, in the whole program.
+  static unsigned modalRuns() { return modalRunCount_; }
+  static inline unsigned modalRunCount_ = 0;
   void documentComplete();
   void writePendingHtml();
   void printPage();

@@ -111,9 +111,35 @@ void HtmlDialog::receive(PageMessage message) {
   while (!pageMessages_.empty() && running_ && !ended_) {
     PageMessage next = std::move(pageMessages_.front());
     pageMessages_.pop_front();
+    const std::size_t waiting = pageMessages_.size();
+    const unsigned modalRunsBefore = modalRuns();
     handle(next);
+    // A repeat that reached the page before the window this message opened could take the
+    // input (the second click of a double click on a loaded machine) came in while that window
+    // was up: it is not a new request.
+    if (modalRuns() != modalRunsBefore) dropRepeats(next, waiting);
   }
   handlingPageMessage_ = false;
+}
+
+void HtmlDialog::dropRepeats(const PageMessage& message, std::size_t from) {
+  if (std::holds_alternative<AfterScript>(message)) return;
+  const auto same = [&](const PageMessage& other) {
+    if (auto* command = std::get_if<PageCommand>(&message)) {
+      auto* o = std::get_if<PageCommand>(&other);
+      return o && *o == *command;
+    }
+    auto* o = std::get_if<ExternalCall>(&other);
+    return o && *o == std::get<ExternalCall>(message);
+  };
+  from = std::min(from, pageMessages_.size());
+  const auto first = pageMessages_.begin() + static_cast<std::ptrdiff_t>(from);
+  const auto kept = std::remove_if(first, pageMessages_.end(), [&](const PageMessage& m) {
+    if (!same(m)) return false;
+    testJournal("repeat dropped");
+    return true;
+  });
+  pageMessages_.erase(kept, pageMessages_.end());
 }
 
 void HtmlDialog::handle(PageMessage& message) {

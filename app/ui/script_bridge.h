@@ -13,6 +13,7 @@ namespace qv::ui {
 struct PageCommand {
   std::string name;
   std::vector<std::string> arguments;
+  bool operator==(const PageCommand&) const = default;
 };
 
 // An address such as "quorvane://app/|FormatCheck,1,5,0|": split at bars (empty pieces skipped),
@@ -57,6 +58,7 @@ struct ScriptValue {
   static ScriptValue ofText(std::string value) { return {Kind::Text, std::move(value), 0}; }
   static ScriptValue ofNumber(double value);
   static ScriptValue other() { return {}; }
+  bool operator==(const ScriptValue&) const = default;
 };
 
 }  // namespace qv::ui
