@@ -25,6 +25,8 @@
 #include "reports/results_document.h"
 #include "results_json.h"
 #include "run_display.h"
+#include "service_option.h"
+#include "stream/service_answer.h"
 #include "terminal_text.h"
 
 namespace qv::cli {
@@ -52,6 +54,10 @@ constexpr const char* kUsage =
     "                       overlapProbes=1 in settings.ini does the same)\n"
     "  -4, -6               resolve names to IPv4 or IPv6 addresses only (default: both, or the\n"
     "                       setting addressFamily=any|4|6 in settings.ini)\n"
+    "  --service            after the port probe, send each open port's service its smallest\n"
+    "                       hello (RTMP on 1935, RTSP on 554 and 7070, HTTP on 80); a format\n"
+    "                       then counts only ports whose service answered (the setting\n"
+    "                       serviceChecks=1 in settings.ini does the same)\n"
     "  --json               print each provider's results as one JSON object per line\n"
     "  --help               show this help\n"
     "Exit status: 0 every tested provider can stream, 3 some cannot or were not tested to the end,\n"
@@ -83,7 +89,7 @@ enum class OnError { Ask, Continue, Skip, Restart };
 
 int runTest(const std::vector<std::string>& args) {
   const ParsedArguments parsed =
-      parseArguments(args, {{"--json", "--help", "--selected", kOverlapFlag, kIpv4Flag, kIpv6Flag},
+      parseArguments(args, {{"--json", "--help", "--selected", kOverlapFlag, kServiceFlag, kIpv4Flag, kIpv6Flag},
                             {"--formats", "--bandwidth", "--on-error", "--report"}});
   if (auto status = helpOrUsageError(parsed, "test", kUsage)) return *status;
   const auto families = familiesChosen(parsed);
@@ -190,6 +196,7 @@ int runTest(const std::vector<std::string>& args) {
   coordinator = std::make_unique<TestCoordinator>(window, display);
   if (parsed.has(kOverlapFlag)) coordinator->overrideOverlappedProbes(true);
   coordinator->overrideAddressFamilies(*families);
+  if (parsed.has(kServiceFlag)) coordinator->overrideServiceChecks(true);
   interrupts = std::make_unique<InterruptWatch>(window, kCancelAllMessage);
   if (!interrupts->ok()) {
     std::cerr << "quorvane-cli: the tests could not be started\n";
@@ -242,6 +249,11 @@ int runTest(const std::vector<std::string>& args) {
     };
     std::cout << pad(cutText(terminalText(row.name), 28), 30)
               << pad(std::string(resultWord(row.latency)), 17) << pad(bandwidthCell, 17) << resultWord(row.ports) << "\n";
+    if (job->servicesChecked)
+      for (const auto& item : job->ports)
+        std::cout << "  port " << item.second.port << ": "
+                  << stream::answerText(item.second.service, stream::serviceForPort(item.second.port), item.second.other)
+                  << "\n";
   }
   if (rows.empty()) exitCode = kExitNotAllOk;
   if (auto it = parsed.values.find("--report"); it != parsed.values.end()) {

@@ -18,7 +18,7 @@ bool TestJob::setHop(std::int32_t hop, std::int32_t rttMs, const std::string& re
 
 void TestJob::addPort(std::int32_t port, std::int32_t protocol, std::int32_t state) {
   const auto key = static_cast<std::int32_t>(ports.size()) + 1;
-  ports.emplace(key, PortEntry{port, protocol, state});
+  ports.emplace(key, PortEntry{port, protocol, state, stream::ServiceAnswer::NotChecked, {}});
 }
 
 const PortEntry* TestJob::findPort(std::int32_t port) const {
@@ -29,7 +29,11 @@ const PortEntry* TestJob::findPort(std::int32_t port) const {
 
 bool TestJob::portOpen(std::int32_t port) const {
   const PortEntry* entry = findPort(port);
-  return entry != nullptr && entry->state == PORT_OPEN;
+  if (entry == nullptr || entry->state != PORT_OPEN) return false;
+  // With service checks on, a port counts when its own service answered; a port with no hello
+  // of its own keeps the plain open rule.
+  return entry->service == stream::ServiceAnswer::NotChecked || entry->service == stream::ServiceAnswer::Answered ||
+         entry->service == stream::ServiceAnswer::Unidentified;
 }
 
 StageStatus TestJob::pingResult() const {

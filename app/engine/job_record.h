@@ -35,6 +35,7 @@ class TestJob {
   std::map<std::int32_t, std::string> tcpPortNames;
   std::map<std::int32_t, std::string> udpPortNames;
   std::uint32_t checks = 0;  // the provider's CHK_* bits: which formats to decide on
+  bool servicesChecked = false;  // the port stage greeted the open ports' services
 
   void addEchoTime(std::int32_t ms);
   // A hop already begun keeps what it holds.
@@ -44,6 +45,8 @@ class TestJob {
   void addPort(std::int32_t port, std::int32_t protocol, std::int32_t state);
   // The first result for the port in arrival order; null when it was not probed.
   const PortEntry* findPort(std::int32_t port) const;
+  // Open, and, when the services were checked, its own service answered (or it has none we
+  // could greet): what the format rules count.
   bool portOpen(std::int32_t port) const;
 
   // The stored statuses judged against each stage's pass mark; RES_LFAIL when a stage ran to

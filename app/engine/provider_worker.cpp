@@ -3,6 +3,7 @@
 
 #include <arpa/inet.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <limits>
@@ -19,9 +20,12 @@
 #include "qv/platform/probe_mode.h"
 #include "qv/platform/text_table.h"
 #include "qvapi.h"
+#include "stream/service_check.h"
 
 namespace qv::engine {
 namespace {
+
+constexpr int kPortTimeoutMs = 3000;  // per port, for the connection and for its service's answer
 
 enum class Next { Resolve, Echo, Trace, Bandwidth, Ports, Exit };
 
@@ -258,7 +262,7 @@ class TestWorker {
     const std::vector<std::int32_t> ports = portsToProbe(job_.checks);
     job_.portsStatus = RES_FAIL;
     progress(STAGE_PORTS, 0);
-    started(QvDoPortsProbe(job_.ipText.c_str(), 3000, ports.data(), static_cast<int>(ports.size()), self_, 1),
+    started(QvDoPortsProbe(job_.ipText.c_str(), kPortTimeoutMs, ports.data(), static_cast<int>(ports.size()), self_, 1),
             PM_PORTS_DONE);
     Message done;
     if (!waitFor(PM_PORTS_DONE, done, STAGE_PORTS, job_.portsStatus, QvCancelPortsProbe, [&](const Message& m) {
@@ -274,6 +278,7 @@ class TestWorker {
       job_.portsStatus = RES_FAIL;
       reply = ask(static_cast<int>(done.lParam));
     } else {
+      if (run_.serviceChecks && !checkServices()) return Next::Exit;
       job_.portsStatus = RES_OK;
       const FormatsVerdict verdict = formatsVerdict(job_);
       if (verdict == kFormatAvailable || (verdict == kNoFormatChosen && job_.portsResult() == RES_OK)) {
@@ -286,6 +291,49 @@ class TestWorker {
     if (reply == kAnswerCancelled) return exitWith(kWorkerCancelled);
     if (reply == kAnswerRestart) return Next::Ports;
     return exitWith(reply == kAnswerSkip ? kWorkerSkipped : kWorkerDone);
+  }
+
+  // Greets the service behind every open port, side by side, within the port time-out; false
+  // after a cancel, handled as one during the probe.
+  bool checkServices() {
+    std::vector<std::int32_t> open;
+    for (const auto& item : job_.ports)
+      if (item.second.state == PORT_OPEN) open.push_back(item.second.port);
+    job_.servicesChecked = true;
+    if (open.empty()) return true;
+    std::atomic<bool> cancel{false};
+    std::vector<stream::ServiceResult> results;
+    std::atomic<bool> finished{false};
+    std::thread checks([&] {
+      results = stream::checkServices(job_.ipText, open, kPortTimeoutMs, &cancel);
+      finished = true;
+    });
+    bool cancelled = false;
+    Message m;
+    while (!cancelled) {
+      if (peekMessage(m, true)) {
+        cancelled = m.window == 0 && m.id == WM_TEST_CANCEL;
+        continue;
+      }
+      if (finished.load()) break;
+      waitMessage(20);
+    }
+    cancel = cancelled;
+    checks.join();
+    if (cancelled) {
+      job_.portsStatus = RES_CANCELLED;
+      progress(STAGE_PORTS, 100);
+      notify(WM_TEST_STAGE_CANCELLED, STAGE_PORTS);
+      exitCode_ = kWorkerCancelled;
+      return false;
+    }
+    for (const stream::ServiceResult& r : results)
+      for (auto& item : job_.ports)
+        if (item.second.port == r.port && item.second.state == PORT_OPEN) {
+          item.second.service = r.answer;
+          item.second.other = r.other;
+        }
+    return true;
   }
 
   std::uint32_t guidBits() const { return static_cast<std::uint32_t>(run_.currentGuid.load()) & 0xFFFFu; }

@@ -1,6 +1,8 @@
 #include "common/ipv4_text.h"
 #include "engine/run_coordinator.h"
 
+#include "stream/service_check.h"
+
 #include <arpa/inet.h>
 
 #include <algorithm>
@@ -292,6 +294,7 @@ bool TestCoordinator::beginRun(catalogue::ProviderCatalogue& catalogue, const Pr
   fresh.results = std::make_unique<TestRun>(fresh.relay, notifyWindow_);
   fresh.results->overlappedProbes = overlapOverride_.value_or(overlappedProbesSetting());
   fresh.results->addressFamilies = familiesOverride_.value_or(addressFamilySetting());
+  fresh.results->serviceChecks = serviceOverride_.value_or(stream::serviceChecksSetting());
   current_ = std::move(run);
   bool made = fresh.relay != 0;
   std::vector<WorkerEntry> initial;

@@ -51,6 +51,8 @@ class TestCoordinator {
   void overrideOverlappedProbes(bool overlapped) { overlapOverride_ = overlapped; }
   // The families the runs resolve to, in place of the addressFamily setting.
   void overrideAddressFamilies(ResolveFamilies families) { familiesOverride_ = families; }
+  // The same for the service checks behind the port stage (the setting serviceChecks).
+  void overrideServiceChecks(bool on) { serviceOverride_ = on; }
 
   // A further address of a tested host (WM_TEST_EXTRA_ADDRESS, WM_TEST_EXTRA_ADDRESS6): a row, a record and a worker.
   // The coordinator takes these messages itself; they no longer reach the notify window. After
@@ -90,6 +92,7 @@ class TestCoordinator {
   bool singleHostMode_ = false;
   std::optional<bool> overlapOverride_;
   std::optional<ResolveFamilies> familiesOverride_;
+  std::optional<bool> serviceOverride_;
 
   mutable std::recursive_mutex workerLock_;  // guards the worker entries; the coordinator thread takes it too
   std::unique_ptr<Run> current_;

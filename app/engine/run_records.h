@@ -52,6 +52,8 @@ class TestRun {
   bool overlappedProbes = false;
   // Which families the workers' name resolutions report; set before the first worker starts.
   ResolveFamilies addressFamilies = ResolveFamilies::Any;
+  // Whether the port stage greets each open port's service and counts only those that answer.
+  bool serviceChecks = false;
 
   // Further addresses that a worker has posted and the front end's thread has not yet taken
   // in; the run cannot end before each of them has a worker or has been dropped.

@@ -9,6 +9,7 @@
 
 #include "engine/format_rules.h"
 #include "qvapi.h"
+#include "stream/service_answer.h"
 
 namespace qv::reports {
 namespace {
@@ -233,6 +234,17 @@ xml::Node buildResultsDocument(TestJob& job, xml::Document& document) {
   if (portsDone) {
     for (const auto& item : job.ports) {
       const engine::PortEntry& entry = item.second;
+      if (job.servicesChecked) {
+        // Added last, so that readers of the four older attributes find them as before.
+        const std::string service =
+            stream::answerText(entry.service, stream::serviceForPort(entry.port), entry.other);
+        out.element("port", {{"state", portState(entry.state)},
+                             {"number", number(entry.port)},
+                             {"name", portName(job, entry)},
+                             {"type", portType(entry.protocol)},
+                             {"service", service}});
+        continue;
+      }
       out.element("port", {{"state", portState(entry.state)},
                            {"number", number(entry.port)},
                            {"name", portName(job, entry)},

@@ -191,14 +191,15 @@
     </h2>
     <xsl:if test="@portstestres = 'ok'">
       <table class="results">
-        <tr><th>Port</th><th>Description</th><th>Type</th><th>Status</th></tr>
+        <tr><th>Port</th><th>Description</th><th>Type</th><th>Status</th>
+          <xsl:if test="port/@service"><th>Service</th></xsl:if></tr>
         <!-- A restarted stage probed the same ports again: each attempt, beginning with the first
              port probed, is a group of its own. -->
         <xsl:variable name="first" select="port[1]/@number"/>
         <xsl:variable name="restarted" select="count(port[@number = $first]) &gt; 1"/>
         <xsl:for-each select="port">
           <xsl:if test="$restarted and @number = $first">
-            <tr><th colspan="4">Attempt <xsl:value-of select="count(preceding-sibling::port[@number = $first]) + 1"/></th></tr>
+            <tr><th colspan="{4 + count(../port[@service][1])}">Attempt <xsl:value-of select="count(preceding-sibling::port[@number = $first]) + 1"/></th></tr>
           </xsl:if>
           <tr>
             <td><b><xsl:value-of select="@number"/></b></td>
@@ -207,6 +208,7 @@
             <xsl:call-template name="status-cell">
               <xsl:with-param name="value" select="@state"/>
             </xsl:call-template>
+            <xsl:if test="../port/@service"><td><xsl:value-of select="@service"/></td></xsl:if>
           </tr>
         </xsl:for-each>
       </table>

@@ -96,3 +96,35 @@ TEST(FormatRules, VerdictOverTheChosenFormats) {
 }
 
 }  // namespace
+
+namespace {
+
+// With service checks, a port counts only when its own service answered; a port with no hello
+// of its own keeps the open rule.
+TEST(FormatRules, CheckedServicesDecideWhichOpenPortsCount) {
+  using qv::stream::ServiceAnswer;
+  const struct {
+    const char* what;
+    std::uint32_t checks;
+    int port;
+    ServiceAnswer service;
+    bool available;
+  } cases[] = {
+      {"RTMP answered on 1935", CHK_DTYPE_FLASH, 1935, ServiceAnswer::Answered, true},
+      {"HTTP answered on 1935", CHK_DTYPE_FLASH, 1935, ServiceAnswer::OtherService, false},
+      {"1935 silent after the connection", CHK_DTYPE_FLASH, 1935, ServiceAnswer::Silent, false},
+      {"1935 not checked", CHK_DTYPE_FLASH, 1935, ServiceAnswer::NotChecked, true},
+      {"1755 not identified keeps the open rule", CHK_DTYPE_WM, 1755, ServiceAnswer::Unidentified, true},
+      {"1755 with an SSH banner", CHK_DTYPE_WM, 1755, ServiceAnswer::OtherService, false},
+  };
+  for (const auto& c : cases) {
+    TestJob job = probed(c.checks, {{c.port, O}});
+    job.ports.begin()->second.service = c.service;
+    EXPECT_EQ(formatAvailable(job, c.checks), c.available) << c.what;
+  }
+  TestJob tcpOnly = probed(CHK_SELF, {{80, O}});
+  tcpOnly.ports.begin()->second.service = ServiceAnswer::Silent;
+  EXPECT_EQ(tcpOnly.portsResult(), RES_LFAIL) << "port 80 counts only when HTTP answered";
+}
+
+}  // namespace

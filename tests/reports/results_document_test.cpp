@@ -208,6 +208,28 @@ TEST(ResultsDocument, IsWhatTheRecordHolds) {
            R"(<format name="Quicktime" avail="Available" status="OK" criteria="554 and 7070 or 80 port is Opened"/>)"
            R"(<format name="WMedia" avail="Not available" status="Failed" criteria="1755 port is Opened"/></root>)"},
 
+      {"services checked: each port says what answered, after its older attributes",
+       [] {
+         TestJob job = finishedRecord();
+         job.servicesChecked = true;
+         job.ports.clear();
+         job.addPort(1935, kProtocolTcp, O);
+         job.addPort(554, kProtocolTcp, C);
+         job.ports.begin()->second.service = qv::stream::ServiceAnswer::OtherService;
+         job.ports.begin()->second.other = "HTTP";
+         return job;
+       },
+       R"(<root aband="256" rband="128" ip="192.0.2.10" ipname="Example" success="failed" formatres="failed")"
+       R"( pingtestres="ok" pinglogres="ok" tracerttestres="ok" patchartestres="ok" step2res="ok")"
+       R"( portstestres="ok" portlogres="ok" formatstestres="ok" formatslog="failed">)" +
+           kFinishedRoute +
+           R"(<pathchar hop="1" band="256" ip="192.0.2.10" rband="128" status="OK"/>)"
+           R"(<port state="Opened" number="1935" name="Flash Server MX: Communication port" type="TCP")"
+           R"x( service="another service answered (HTTP)"/>)x"
+           R"(<port state="Closed" number="554" name="Real Time Streaming: Control Protocol port" type="TCP")"
+           R"( service="not checked"/>)"
+           R"(<format name="Flash MX" avail="Not available" status="Failed" criteria="1935 port is Opened"/></root>)"},
+
       {"a name with quotes, an ampersand and angle brackets",
        [] {
          TestJob job = sampleRecord();
