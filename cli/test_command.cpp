@@ -25,9 +25,10 @@
 #include "reports/results_document.h"
 #include "results_json.h"
 #include "run_display.h"
+#include "terminal_text.h"
+#include "test_session.h"
 #include "service_option.h"
 #include "stream/service_answer.h"
-#include "terminal_text.h"
 
 namespace qv::cli {
 namespace {
@@ -52,19 +53,18 @@ constexpr const char* kUsage =
     "                       same results, sooner, where ports or hops stay silent; and end the\n"
     "                       bandwidth series once its estimate is stable (the setting\n"
     "                       overlapProbes=1 in settings.ini does the same)\n"
-    "  -4, -6               resolve names to IPv4 or IPv6 addresses only (default: both, or the\n"
-    "                       setting addressFamily=any|4|6 in settings.ini)\n"
     "  --service            after the port probe, send each open port's service its smallest\n"
     "                       hello (RTMP on 1935, RTSP on 554 and 7070, HTTP on 80); a format\n"
     "                       then counts only ports whose service answered (the setting\n"
     "                       serviceChecks=1 in settings.ini does the same)\n"
+    "  -4, -6               resolve names to IPv4 or IPv6 addresses only (default: both, or the\n"
+    "                       setting addressFamily=any|4|6 in settings.ini)\n"
     "  --json               print each provider's results as one JSON object per line\n"
     "  --help               show this help\n"
     "Exit status: 0 every tested provider can stream, 3 some cannot or were not tested to the end,\n"
     "1 the tests could not run, 2 the command line was wrong. Ctrl+C cancels all tests.\n";
 
 constexpr int kExitNotAllOk = 3;
-constexpr std::uint32_t kCancelAllMessage = WM_USER + 2000;
 
 std::optional<std::uint32_t> formatBits(const std::string& list) {
   std::uint32_t bits = 0;
@@ -82,8 +82,6 @@ std::optional<std::uint32_t> formatBits(const std::string& list) {
   }
   return bits;
 }
-
-enum class OnError { Ask, Continue, Skip, Restart };
 
 }  // namespace
 
@@ -146,127 +144,61 @@ int runTest(const std::vector<std::string>& args) {
     }
   }
 
-  RunDisplay display(!json && isatty(STDOUT_FILENO));
-  std::ostream& talk = json ? std::cerr : std::cout;
-  bool done = false, cancelled = false;
-  std::map<std::int32_t, int> restarted;  // per provider, for --on-error restart
-  std::unique_ptr<TestCoordinator> coordinator;
-  std::unique_ptr<InterruptWatch> interrupts;
-  const WindowHandle window = createWindow([&](WindowHandle, std::uint32_t id, WParam w, LParam l) -> LResult {
-    const auto first = static_cast<std::uint32_t>(w);
-    switch (id) {
-      case WM_TEST_PROGRESS: display.setProgress(static_cast<std::int32_t>(first & 0xFFFF), static_cast<int>(first >> 16), static_cast<int>(l)); break;
-      case WM_TEST_STAGE_FAILED: display.setOutcome(static_cast<std::int32_t>(first), static_cast<int>(l), RES_FAIL); break;
-      case WM_TEST_STAGE_OK: display.setOutcome(static_cast<std::int32_t>(first), static_cast<int>(l), RES_OK); break;
-      case WM_TEST_STAGE_CANCELLED: display.setOutcome(static_cast<std::int32_t>(first), static_cast<int>(l), RES_CANCELLED); break;
-      case WM_TEST_STATUS: display.setTitle(reinterpret_cast<const char*>(l)); break;
-      case WM_TEST_ALL_DONE: done = true; break;
-      case kCancelAllMessage:
-        if (!cancelled) coordinator->cancelAll();
-        cancelled = true;
-        break;
-      case WM_TEST_ASK_ERROR: {
-        const auto guid = coordinator->results() ? coordinator->results()->currentGuid.load() : 0;
-        switch (onError) {
-          case OnError::Continue: return kAnswerContinue;
-          case OnError::Skip: return kAnswerSkip;
-          case OnError::Restart: return restarted[guid]++ == 0 ? kAnswerRestart : kAnswerContinue;
-          case OnError::Ask: {
-            if (cancelled) return kAnswerSkip;
-            display.pause();
-            const auto entry = reports::ErrorCatalogue::instance().entryFor(static_cast<std::int32_t>(first));
-            talk << errorQuestion(entry, reports::ErrorCatalogue::instance());
-            const auto answer = readAnswerUnlessInterrupted(STDIN_FILENO, interrupts->interruptedFd(), talk);
-            if (!answer) {
-              // Ctrl+C cancels all here too; the provider in question is left where it stopped.
-              talk << "\n";
-              coordinator->cancelAll();
-              cancelled = true;
-            }
-            display.resume();
-            return answer.value_or(kAnswerSkip);
-          }
-        }
-        return kAnswerContinue;
+  SessionOptions options;
+  options.json = json;
+  options.onError = onError;
+  options.prepare = [&](TestCoordinator& coordinator) {
+    if (parsed.has(kOverlapFlag)) coordinator.overrideOverlappedProbes(true);
+    if (parsed.has(kServiceFlag)) coordinator.overrideServiceChecks(true);
+    coordinator.overrideAddressFamilies(*families);
+  };
+  int status = runTestSession(catalogue, selected ? nullptr : &singleHost, options, [&](TestRun& run, bool) {
+    // Results, as the results page lists them.
+    int exitCode = kExitFinished;
+    const auto rows = resultsRows(run, catalogue, !selected, singleHost.guid);
+    if (!json && !rows.empty()) {
+      std::cout << "\nProvider                      Latency Test     Bandwidth Test   Port & Protocol Test\n";
+    }
+    for (const ResultsRow& row : rows) {
+      TestJob* job = run.find(row.guid);
+      auto document = xml::Document::create();
+      xml::Node root = document ? reports::buildResultsDocument(*job, *document) : xml::Node();
+      if (root.attribute("success").value_or("") != "ok") exitCode = kExitNotAllOk;
+      if (json) {
+        std::cout << resultsJson(root, row.guid) << std::endl;
+        continue;
       }
-      default: break;
+      std::string bandwidthCell(resultWord(row.bandwidth));
+      if (row.bandwidth == RES_OK) {
+        bandwidthCell = engine::bandwidthFigure(row.measuredBandwidth, row.bandwidthAtLeast);
+        if (row.measuredBandwidth == 0 || row.measuredBandwidth < row.requiredBandwidth)
+          bandwidthCell += " (below " + std::to_string(row.requiredBandwidth) + ")";
+      }
+      const auto pad = [](std::string s, std::size_t width) {
+        const std::size_t columns = textColumns(s);
+        return columns < width ? s + std::string(width - columns, ' ') : s + " ";
+      };
+      std::cout << pad(cutText(terminalText(row.name), 28), 30)
+                << pad(std::string(resultWord(row.latency)), 17) << pad(bandwidthCell, 17) << resultWord(row.ports) << "\n";
+      if (job->servicesChecked)
+        for (const auto& item : job->ports)
+          std::cout << "  port " << item.second.port << ": "
+                    << stream::answerText(item.second.service, stream::serviceForPort(item.second.port), item.second.other)
+                    << "\n";
     }
-    return 0;
+    if (rows.empty()) exitCode = kExitNotAllOk;
+    if (auto it = parsed.values.find("--report"); it != parsed.values.end()) {
+      const std::string text = reports::collectReportText(run, catalogue, !selected, singleHost.guid);
+      if (!reports::writeReportFile(it->second, text)) {
+        AppMessageBox(0, reports::kFailedToSave, MB_ICONSTOP);
+        exitCode = kExitFailed;
+      }
+    }
+    return exitCode;
   });
-  coordinator = std::make_unique<TestCoordinator>(window, display);
-  if (parsed.has(kOverlapFlag)) coordinator->overrideOverlappedProbes(true);
-  coordinator->overrideAddressFamilies(*families);
-  if (parsed.has(kServiceFlag)) coordinator->overrideServiceChecks(true);
-  interrupts = std::make_unique<InterruptWatch>(window, kCancelAllMessage);
-  if (!interrupts->ok()) {
-    std::cerr << "quorvane-cli: the tests could not be started\n";
-    coordinator.reset();
-    destroyWindow(window);
-    return kExitFailed;
-  }
-  if (!coordinator->beginRun(catalogue, selected ? nullptr : &singleHost)) {
-    std::cerr << "quorvane-cli: the tests could not be started\n";
-    coordinator->cancelAll();
-    coordinator.reset();
-    destroyWindow(window);
-    return kExitFailed;
-  }
-  while (!done) {
-    Message m;
-    if (waitMessage(100) && peekMessage(m, true)) dispatchMessage(m);
-    if (cancelled && !coordinator->running()) done = true;
-  }
-  if (cancelled) talk << "Tests cancelled.\n";
-  // The run is over: from here on (results, the report file) Ctrl+C and SIGTERM end the program
-  // as usual instead of waiting in a queue that nobody reads any more.
-  interrupts.reset();
-
-  // Results, as the results page lists them.
-  int exitCode = kExitFinished;
-  TestRun& run = *coordinator->results();
-  const auto rows = resultsRows(run, catalogue, !selected, singleHost.guid);
-  if (!json && !rows.empty()) {
-    std::cout << "\nProvider                      Latency Test     Bandwidth Test   Port & Protocol Test\n";
-  }
-  for (const ResultsRow& row : rows) {
-    TestJob* job = run.find(row.guid);
-    auto document = xml::Document::create();
-    xml::Node root = document ? reports::buildResultsDocument(*job, *document) : xml::Node();
-    if (root.attribute("success").value_or("") != "ok") exitCode = kExitNotAllOk;
-    if (json) {
-      std::cout << resultsJson(root, row.guid) << std::endl;
-      continue;
-    }
-    std::string bandwidthCell(resultWord(row.bandwidth));
-    if (row.bandwidth == RES_OK) {
-      bandwidthCell = engine::bandwidthFigure(row.measuredBandwidth, row.bandwidthAtLeast);
-      if (row.measuredBandwidth == 0 || row.measuredBandwidth < row.requiredBandwidth)
-        bandwidthCell += " (below " + std::to_string(row.requiredBandwidth) + ")";
-    }
-    const auto pad = [](std::string s, std::size_t width) {
-      const std::size_t columns = textColumns(s);
-      return columns < width ? s + std::string(width - columns, ' ') : s + " ";
-    };
-    std::cout << pad(cutText(terminalText(row.name), 28), 30)
-              << pad(std::string(resultWord(row.latency)), 17) << pad(bandwidthCell, 17) << resultWord(row.ports) << "\n";
-    if (job->servicesChecked)
-      for (const auto& item : job->ports)
-        std::cout << "  port " << item.second.port << ": "
-                  << stream::answerText(item.second.service, stream::serviceForPort(item.second.port), item.second.other)
-                  << "\n";
-  }
-  if (rows.empty()) exitCode = kExitNotAllOk;
-  if (auto it = parsed.values.find("--report"); it != parsed.values.end()) {
-    const std::string text = reports::collectReportText(run, catalogue, !selected, singleHost.guid);
-    if (!reports::writeReportFile(it->second, text)) {
-      AppMessageBox(0, reports::kFailedToSave, MB_ICONSTOP);
-      exitCode = kExitFailed;
-    }
-  }
-  coordinator.reset();  // waits for any thread that still winds down
-  destroyWindow(window);
-  if (bandwidth && !storeBandwidth(working->path, static_cast<std::int32_t>(*bandwidth))) exitCode = kExitFailed;
-  return exitCode;
+  if (status == kSessionNotStarted) return kExitFailed;
+  if (bandwidth && !storeBandwidth(working->path, static_cast<std::int32_t>(*bandwidth))) status = kExitFailed;
+  return status;
 }
 
 }  // namespace qv::cli
