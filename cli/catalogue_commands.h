@@ -18,6 +18,7 @@ namespace qv::cli {
 int runProviders(const std::vector<std::string>& args);
 int runUpdate(const std::vector<std::string>& args);
 int runTest(const std::vector<std::string>& args);
+int runStream(const std::vector<std::string>& args);
 
 struct WorkingCatalogue {
   std::filesystem::path path;

@@ -21,6 +21,7 @@ struct Command {
 
 constexpr Command kCommands[] = {
     {"test", "test whether streams from a host or the selected providers can reach you", nullptr},
+    {"stream", "check whether a stream address (HLS, DASH, RTMP, RTSP, SRT) plays here", nullptr},
     {"resolve", "look a host name up and print its IPv4 addresses", runResolve},
     {"ping", "send ICMP echo requests and print each reply or time-out", runPing},
     {"trace", "trace the route to a host hop by hop", runTrace},

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <map>
+#include <string_view>
 #include <vector>
 
 namespace qv::cli {
@@ -58,9 +59,11 @@ std::string resultsJson(xml::Node root, std::int32_t guid) {
     if (!children.count(name)) order.push_back(name);
     children[name].push_back(attributesJson(c) + "}");
   }
-  for (const char* single : {"ping", "pathchar"})
+  for (const char* single : {"ping", "pathchar", "stream"})
     if (children.count(single)) out += ",\"" + std::string(single) + "\":" + children[single].front();
-  for (const char* list : {"traceroute", "port", "format"}) {
+  for (const char* list : {"traceroute", "port", "format", "detail", "variant"}) {
+    // A stream check's lists only where there was one, so that other results read as before.
+    if (!children.count(list) && (std::string_view(list) == "detail" || std::string_view(list) == "variant")) continue;
     out += ",\"" + std::string(list) + "\":[";
     const auto& items = children[list];
     for (std::size_t i = 0; i < items.size(); ++i) out += (i ? "," : "") + items[i];

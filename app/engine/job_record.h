@@ -12,6 +12,7 @@
 #include "engine/hop_entry.h"
 #include "engine/port_entry.h"
 #include "engine/stage_status.h"
+#include "stream/stream_result.h"
 
 namespace qv::engine {
 
@@ -36,6 +37,11 @@ class TestJob {
   std::map<std::int32_t, std::string> udpPortNames;
   std::uint32_t checks = 0;  // the provider's CHK_* bits: which formats to decide on
   bool servicesChecked = false;  // the port stage greeted the open ports' services
+  // A stream address's check, which takes the port stage's place when `streamCheck` is set.
+  bool streamCheck = false;
+  stream::StreamRequest streamRequest;
+  StageStatus streamStatus = RES_NOT_PERFORMED;
+  stream::StreamResult stream;
 
   void addEchoTime(std::int32_t ms);
   // A hop already begun keeps what it holds.

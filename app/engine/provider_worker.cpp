@@ -47,7 +47,7 @@ class TestWorker {
         case Next::Echo: next = echoStage(); break;
         case Next::Trace: next = traceStage(); break;
         case Next::Bandwidth: next = bandwidthStage(); break;
-        case Next::Ports: next = portStage(); break;
+        case Next::Ports: next = job_.streamCheck ? streamStage() : portStage(); break;
         case Next::Exit: break;
       }
     }
@@ -293,6 +293,56 @@ class TestWorker {
     return exitWith(reply == kAnswerSkip ? kWorkerSkipped : kWorkerDone);
   }
 
+  // Runs `work` on a thread of its own while this one keeps reading its queue; false after a
+  // cancel, which `cancel` passes on to the work.
+  bool whileCancellable(std::atomic<bool>& cancel, const std::function<void()>& work) {
+    std::atomic<bool> finished{false};
+    std::thread worker([&] {
+      work();
+      finished = true;
+    });
+    bool cancelled = false;
+    Message m;
+    while (!cancelled && !finished.load()) {
+      if (peekMessage(m, true)) {
+        cancelled = m.window == 0 && m.id == WM_TEST_CANCEL;
+        continue;
+      }
+      waitMessage(20);
+    }
+    cancel = cancelled;
+    worker.join();
+    return !cancelled;
+  }
+
+  // The stream address's check, in the port stage's place (and its progress bar).
+  Next streamStage() {
+    job_.streamStatus = RES_FAIL;
+    progress(STAGE_PORTS, 0);
+    if (!run_.streamChecker) {
+      notify(WM_TEST_STAGE_FAILED, STAGE_PORTS);
+      return exitWith(kWorkerDone);
+    }
+    std::atomic<bool> cancel{false};
+    stream::StreamRequest request = job_.streamRequest;
+    request.address = job_.ipText;
+    request.cancel = &cancel;
+    stream::StreamResult result;
+    const bool finished = whileCancellable(cancel, [&] { result = run_.streamChecker(request); });
+    progress(STAGE_PORTS, 100);
+    if (!finished) {
+      job_.streamStatus = RES_CANCELLED;
+      notify(WM_TEST_STAGE_CANCELLED, STAGE_PORTS);
+      return exitWith(kWorkerCancelled);
+    }
+    job_.stream = std::move(result);
+    job_.streamStatus = RES_OK;
+    notify(job_.stream.outcome == stream::StreamOutcome::Answered && job_.stream.error.empty() ? WM_TEST_STAGE_OK
+                                                                                               : WM_TEST_STAGE_FAILED,
+           STAGE_PORTS);
+    return exitWith(kWorkerDone);
+  }
+
   // Greets the service behind every open port, side by side, within the port time-out; false
   // after a cancel, handled as one during the probe.
   bool checkServices() {
@@ -303,24 +353,7 @@ class TestWorker {
     if (open.empty()) return true;
     std::atomic<bool> cancel{false};
     std::vector<stream::ServiceResult> results;
-    std::atomic<bool> finished{false};
-    std::thread checks([&] {
-      results = stream::checkServices(job_.ipText, open, kPortTimeoutMs, &cancel);
-      finished = true;
-    });
-    bool cancelled = false;
-    Message m;
-    while (!cancelled) {
-      if (peekMessage(m, true)) {
-        cancelled = m.window == 0 && m.id == WM_TEST_CANCEL;
-        continue;
-      }
-      if (finished.load()) break;
-      waitMessage(20);
-    }
-    cancel = cancelled;
-    checks.join();
-    if (cancelled) {
+    if (!whileCancellable(cancel, [&] { results = stream::checkServices(job_.ipText, open, kPortTimeoutMs, &cancel); })) {
       job_.portsStatus = RES_CANCELLED;
       progress(STAGE_PORTS, 100);
       notify(WM_TEST_STAGE_CANCELLED, STAGE_PORTS);

@@ -309,6 +309,12 @@ bool TestCoordinator::beginRun(catalogue::ProviderCatalogue& catalogue, const Pr
     if (singleHostMode_) {
       fresh.results->currentGuid = singleHost_.guid;
       add(singleHost_);
+      if (streamRequest_) {
+        TestJob* job = fresh.results->find(singleHost_.guid);
+        job->streamCheck = true;
+        job->streamRequest = *streamRequest_;
+        fresh.results->streamChecker = streamChecker_;
+      }
     } else {
       for (const auto& p : catalogue.providers())
         if (p->checks & CHK_SELF) add(*p);

@@ -53,6 +53,13 @@ class TestCoordinator {
   void overrideAddressFamilies(ResolveFamilies families) { familiesOverride_ = families; }
   // The same for the service checks behind the port stage (the setting serviceChecks).
   void overrideServiceChecks(bool on) { serviceOverride_ = on; }
+  // The single host of runs begun from now on checks this stream address in place of its
+  // ports, through `checker`.
+  void checkStream(const stream::StreamRequest& request,
+                   std::function<stream::StreamResult(const stream::StreamRequest&)> checker) {
+    streamRequest_ = request;
+    streamChecker_ = std::move(checker);
+  }
 
   // A further address of a tested host (WM_TEST_EXTRA_ADDRESS, WM_TEST_EXTRA_ADDRESS6): a row, a record and a worker.
   // The coordinator takes these messages itself; they no longer reach the notify window. After
@@ -93,6 +100,8 @@ class TestCoordinator {
   std::optional<bool> overlapOverride_;
   std::optional<ResolveFamilies> familiesOverride_;
   std::optional<bool> serviceOverride_;
+  std::optional<stream::StreamRequest> streamRequest_;
+  std::function<stream::StreamResult(const stream::StreamRequest&)> streamChecker_;
 
   mutable std::recursive_mutex workerLock_;  // guards the worker entries; the coordinator thread takes it too
   std::unique_ptr<Run> current_;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -54,6 +55,9 @@ class TestRun {
   ResolveFamilies addressFamilies = ResolveFamilies::Any;
   // Whether the port stage greets each open port's service and counts only those that answer.
   bool serviceChecks = false;
+  // Checks a stream address; given by the front ends that check streams (so that the core
+  // needs none of the stream libraries).
+  std::function<stream::StreamResult(const stream::StreamRequest&)> streamChecker;
 
   // Further addresses that a worker has posted and the front end's thread has not yet taken
   // in; the run cannot end before each of them has a worker or has been dropped.

@@ -37,6 +37,24 @@ const std::pair<std::int32_t, const char*> kTcpPortNames[] = {
 
 std::string number(std::int64_t value) { return std::to_string(value); }
 
+// What servers and libraries say is shown as plain ASCII, so that no answer can keep the
+// document from being built.
+std::string plainText(const std::string& text) {
+  std::string out = text.substr(0, 500);
+  for (char& c : out)
+    if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7f) c = '?';
+  return out;
+}
+
+std::string_view outcomeWord(stream::StreamOutcome outcome) {
+  switch (outcome) {
+    case stream::StreamOutcome::Answered: return "answered";
+    case stream::StreamOutcome::Failed: return "failed";
+    case stream::StreamOutcome::BadInput: return "badinput";
+  }
+  return {};
+}
+
 std::string_view okOrFailed(bool ok) { return ok ? "ok" : "failed"; }
 
 std::string_view portState(std::int32_t state) {
@@ -65,7 +83,21 @@ std::string_view portType(std::int32_t protocol) {
   return protocol == engine::kProtocolTcp ? kTcp : protocol == engine::kProtocolUdp ? kUdp : std::string_view();
 }
 
+// A stream plays when its server answered as one, without a refusal, and, where it offers
+// variants, at least one of them came fast enough.
+bool streamPlays(const stream::StreamResult& r) {
+  if (r.outcome != stream::StreamOutcome::Answered || !r.error.empty()) return false;
+  if (r.variants.empty()) return r.protocol != "HLS" && r.protocol != "DASH";
+  for (const auto& v : r.variants)
+    if (v.playable) return true;
+  return false;
+}
+
 std::string_view overallVerdict(const TestJob& job, FormatsVerdict formats) {
+  if (job.streamCheck) {
+    if (job.routeResult() != RES_OK || job.streamStatus != RES_OK) return "uncompleted";
+    return okOrFailed(streamPlays(job.stream));
+  }
   if (job.routeResult() != RES_OK || job.portsStatus != RES_OK) return "uncompleted";
   if (formats == engine::kFormatAvailable && job.bandwidthResult() == RES_OK) return "ok";
   if (formats == engine::kNoFormatChosen) return okOrFailed(job.portsResult() == RES_OK);
@@ -265,6 +297,39 @@ xml::Node buildResultsDocument(TestJob& job, xml::Document& document) {
                                {"avail", available ? "Available" : "Not available"},
                                {"status", available ? "OK" : "Failed"},
                                {"criteria", format.criteria}});
+      }
+    }
+  }
+
+  // A stream address's check, added after what the port stage writes.
+  if (job.streamCheck) {
+    out.attribute("streamtestres", statusWord(job.streamStatus));
+    if (job.streamStatus == RES_OK) {
+      const stream::StreamResult& r = job.stream;
+      out.element("stream", {{"protocol", r.protocol},
+                             {"url", plainText(job.streamRequest.url)},
+                             {"outcome", outcomeWord(r.outcome)},
+                             {"status", streamPlays(r) ? "OK" : "Failed"},
+                             {"answer", plainText(r.answer)},
+                             {"error", plainText(r.error)},
+                             {"live", r.live ? "yes" : "no"},
+                             {"ms", number(static_cast<std::int64_t>(r.elapsedMs))}});
+      for (const std::string& line : r.details) out.element("detail", {{"text", plainText(line)}});
+      for (const stream::VariantResult& v : r.variants) {
+        const std::string resolution =
+            v.width > 0 && v.height > 0 ? number(v.width) + "x" + number(v.height) : std::string();
+        const auto ms = [](double value) { return value < 0 ? std::string() : number(static_cast<std::int64_t>(value)); };
+        out.element("variant", {{"bandwidth", number(v.bandwidth)},
+                                {"resolution", resolution},
+                                {"rate", v.measured ? number(v.rate) : std::string()},
+                                {"ttfb", ms(v.firstByteMs)},
+                                {"startup", ms(v.startupMs)},
+                                {"segments", number(v.segments)},
+                                {"bytes", number(v.bytes)},
+                                {"playable", v.playable ? "yes" : "no"},
+                                {"status", v.playable ? "OK" : "Failed"},
+                                {"uri", plainText(v.uri)},
+                                {"error", plainText(v.error)}});
       }
     }
   }

@@ -54,9 +54,16 @@
         <xsl:call-template name="gap"/>
         <xsl:call-template name="bandwidth"/>
         <xsl:call-template name="gap"/>
-        <xsl:call-template name="ports"/>
-        <xsl:call-template name="gap"/>
-        <xsl:call-template name="formats"/>
+        <xsl:choose>
+          <xsl:when test="@streamtestres">
+            <xsl:call-template name="stream"/>
+          </xsl:when>
+          <xsl:otherwise>
+            <xsl:call-template name="ports"/>
+            <xsl:call-template name="gap"/>
+            <xsl:call-template name="formats"/>
+          </xsl:otherwise>
+        </xsl:choose>
       </body>
     </html>
   </xsl:template>
@@ -212,6 +219,55 @@
           </tr>
         </xsl:for-each>
       </table>
+    </xsl:if>
+  </xsl:template>
+
+  <!-- A stream address's check, in the place of the ports and formats. -->
+  <xsl:template name="stream">
+    <h2>Stream check: <xsl:choose>
+        <xsl:when test="@streamtestres = 'ok' and stream/@status = 'OK'">
+          <xsl:call-template name="word"><xsl:with-param name="text" select="'succeeded'"/></xsl:call-template>
+        </xsl:when>
+        <xsl:when test="@streamtestres = 'ok'">
+          <xsl:call-template name="word"><xsl:with-param name="text" select="'failed'"/></xsl:call-template>
+        </xsl:when>
+        <xsl:otherwise>
+          <xsl:call-template name="stage-word"><xsl:with-param name="test" select="@streamtestres"/></xsl:call-template>
+        </xsl:otherwise>
+      </xsl:choose>
+    </h2>
+    <xsl:for-each select="stream">
+      <table class="results">
+        <tr><th>Address</th><th>Protocol</th><th>Answer</th><th>Status</th></tr>
+        <tr>
+          <td><xsl:value-of select="@url"/></td>
+          <td><b><xsl:value-of select="@protocol"/></b></td>
+          <td><xsl:value-of select="@answer"/><xsl:if test="@error != ''"><xsl:if test="@answer != ''">; </xsl:if><xsl:value-of select="@error"/></xsl:if></td>
+          <xsl:call-template name="status-cell"/>
+        </tr>
+        <xsl:for-each select="../detail">
+          <tr><td colspan="4"><xsl:value-of select="@text"/></td></tr>
+        </xsl:for-each>
+      </table>
+    </xsl:for-each>
+    <xsl:if test="variant">
+      <xsl:call-template name="gap"/>
+      <table class="results">
+        <tr><th>Declared bandwidth</th><th>Resolution</th><th>Sustained rate</th><th>First byte</th>
+          <th>Start-up</th><th>Segments</th><th>Status</th></tr>
+        <xsl:for-each select="variant">
+          <tr>
+            <td><b><xsl:value-of select="@bandwidth"/> bit/s</b></td>
+            <td><xsl:value-of select="@resolution"/></td>
+            <td><xsl:if test="@rate != ''"><xsl:value-of select="@rate"/> bit/s</xsl:if><xsl:if test="@error != ''"><xsl:text> </xsl:text><xsl:value-of select="@error"/></xsl:if></td>
+            <td><xsl:if test="@ttfb != ''"><xsl:value-of select="@ttfb"/> ms</xsl:if></td>
+            <td><xsl:if test="@startup != ''"><xsl:value-of select="@startup"/> ms</xsl:if></td>
+            <td><xsl:value-of select="@segments"/></td>
+            <xsl:call-template name="status-cell"/>
+          </tr>
+        </xsl:for-each>
+      </table>
+      <p>A variant plays when its sustained rate is at least 1.2 times its declared bandwidth.</p>
     </xsl:if>
   </xsl:template>
 
