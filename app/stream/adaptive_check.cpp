@@ -274,7 +274,8 @@ StreamResult checkHttpStream(const StreamRequest& request) {
     return checkHls(request, fetch, a);
   }
   const auto first = body.find_first_not_of(" \t\r\n");
-  if (first != std::string_view::npos && body[first] == '<') return checkDash(request, fetch, a);
+  if (first != std::string_view::npos && body[first] == '<' && body.substr(0, 4096).find("<MPD") != std::string_view::npos)
+    return checkDash(request, fetch, a);
   StreamResult r;
   r.protocol = "HTTP";
   r.outcome = StreamOutcome::BadInput;

@@ -120,7 +120,7 @@ StreamResult checkRtmp(const StreamRequest& request, const StreamAddress& addres
     RTMP_Free(rtmp);
     return r;
   }
-  r.details.push_back("handshake done");
+  r.answer = "handshake done";
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(request.timeoutMs);
   RTMPPacket packet{};
   for (int n = 0; n < kMaxPackets && std::chrono::steady_clock::now() < deadline && RTMP_IsConnected(rtmp);) {
@@ -138,8 +138,8 @@ StreamResult checkRtmp(const StreamRequest& request, const StreamAddress& addres
           AVal codeName{code_, 4}, descriptionName{description_, 11};
           const std::string code = plain(propText(AMF_GetProp(&info, &codeName, -1)));
           const std::string description = plain(propText(AMF_GetProp(&info, &descriptionName, -1)));
-          r.answer = method + (code.empty() ? "" : " " + code) + (description.empty() ? "" : " (" + description + ")");
-          r.details.push_back("connect: " + r.answer);
+          r.answer = "handshake done, connect: " + method + (code.empty() ? "" : " " + code) +
+                     (description.empty() ? "" : " (" + description + ")");
           r.outcome = StreamOutcome::Answered;
           if (method == "_error") r.error = "the server refused connect: " + r.answer;
           AMF_Reset(&object);
@@ -153,7 +153,9 @@ StreamResult checkRtmp(const StreamRequest& request, const StreamAddress& addres
     }
     RTMPPacket_Free(&packet);
   }
-  if (r.answer.empty()) r.error = "the handshake was answered, the connect command was not";
+  if (r.outcome != StreamOutcome::Answered)
+    r.error = RTMP_IsConnected(rtmp) ? "no answer to connect within " + std::to_string(request.timeoutMs) + " ms"
+                                     : "the server closed the connection without answering connect";
   RTMP_Close(rtmp);
   RTMP_Free(rtmp);
   return r;
