@@ -42,6 +42,8 @@ constexpr const char* kUsage =
     "  srt://HOST:PORT    the caller's handshake: whether a listener answers, and its latency\n"
     "\n"
     "  --ca-file FILE       trust the certificates in FILE instead of the system's store\n"
+    "  --stream-only        resolve the host, then check the stream: no echo test, route trace\n"
+    "                       or bandwidth estimate\n"
     "  --variant-time MS    how long to download each variant (default 2500, 500 to 60000)\n"
     "  --timeout MS         for one connection or one answer (default 10000, 100 to 60000)\n"
     "  --bandwidth KBPS     the bandwidth the stages compare against (default: the catalogue's)\n"
@@ -96,7 +98,7 @@ bool readableFile(const std::string& path) {
 
 int runStream(const std::vector<std::string>& args) {
   const ParsedArguments parsed =
-      parseArguments(args, {{"--json", "--help", kOverlapFlag},
+      parseArguments(args, {{"--json", "--help", "--stream-only", kOverlapFlag},
                             {"--ca-file", "--variant-time", "--timeout", "--bandwidth", "--on-error", "--report"}});
   if (auto status = helpOrUsageError(parsed, "stream", kUsage)) return *status;
   if (parsed.positional.size() != 1) return usageError("stream", "stream takes exactly one URL");
@@ -113,6 +115,7 @@ int runStream(const std::vector<std::string>& args) {
   const auto timeout = optionNumber(parsed, "--timeout", 10000, 100, 60000);
   if (!timeout) return usageError("stream", "--timeout takes milliseconds from 100 to 60000");
   request.variantTimeMs = static_cast<int>(*variantTime);
+  request.withStages = !parsed.has("--stream-only");
   request.timeoutMs = static_cast<int>(*timeout);
   std::optional<long> bandwidth;
   if (auto it = parsed.values.find("--bandwidth"); it != parsed.values.end()) {

@@ -44,7 +44,7 @@ class TestWorker {
     while (next != Next::Exit) {
       switch (next) {
         case Next::Resolve: next = resolveStage(); break;
-        case Next::Echo: next = echoStage(); break;
+        case Next::Echo: next = job_.streamCheck && !job_.streamRequest.withStages ? skipToStream() : echoStage(); break;
         case Next::Trace: next = traceStage(); break;
         case Next::Bandwidth: next = bandwidthStage(); break;
         case Next::Ports: next = job_.streamCheck ? streamStage() : portStage(); break;
@@ -313,6 +313,14 @@ class TestWorker {
     cancel = cancelled;
     worker.join();
     return !cancelled;
+  }
+
+  // A stream check without the stages before it: resolved, then straight to the stream.
+  Next skipToStream() {
+    job_.pingStatus = RES_NOT_PERFORMED;
+    progress(STAGE_LATENCY, 100);
+    progress(STAGE_BANDWIDTH, 100);
+    return Next::Ports;
   }
 
   // The stream address's check, in the port stage's place (and its progress bar).

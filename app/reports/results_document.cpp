@@ -95,7 +95,7 @@ bool streamPlays(const stream::StreamResult& r) {
 
 std::string_view overallVerdict(const TestJob& job, FormatsVerdict formats) {
   if (job.streamCheck) {
-    if (job.routeResult() != RES_OK || job.streamStatus != RES_OK) return "uncompleted";
+    if ((job.streamRequest.withStages && job.routeResult() != RES_OK) || job.streamStatus != RES_OK) return "uncompleted";
     return okOrFailed(streamPlays(job.stream));
   }
   if (job.routeResult() != RES_OK || job.portsStatus != RES_OK) return "uncompleted";

@@ -16,6 +16,7 @@ struct StreamRequest {
   int variantTimeMs = 2500;  // download time per variant
   int timeoutMs = 10000;     // for one connection or one request's answer
   const std::atomic<bool>* cancel = nullptr;  // looked at while segments download
+  bool withStages = true;  // the echo test, route trace and bandwidth estimate run first
 };
 
 struct VariantResult {
