@@ -17,6 +17,11 @@ packages=(
   shared-mime-info desktop-file-utils            # the report files' type and the desktop file, installed
   xdg-utils libfile-mimeinfo-perl                # ... and looked up as a file manager would (xdg-mime)
   dbus at-spi2-core gir1.2-atspi-2.0 python3-gi  # the accessibility tree, read as a screen reader would
+  librtmp-dev libsrt-openssl-dev                 # the stream checks: RTMP and SRT (HTTP and RTSP are libcurl's)
+  ffmpeg openssl                                 # the stream tests: their media and their CA
+  nginx-light libnginx-mod-rtmp                  # ... served over HTTP(S) and RTMP
+  srt-tools                                      # ... an SRT listener
+  gir1.2-gst-rtsp-server-1.0 gstreamer1.0-plugins-base gstreamer1.0-plugins-good  # ... an RTSP server
 )
 as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
 as_root apt-get update
