@@ -267,7 +267,7 @@
           </tr>
         </xsl:for-each>
       </table>
-      <p>A variant plays when its sustained rate is at least 1.2 times its declared bandwidth.</p>
+      <p class="address">A variant plays when its sustained rate is at least 1.2 times its declared bandwidth.</p>
     </xsl:if>
   </xsl:template>
 

@@ -230,6 +230,38 @@ TEST(ResultsDocument, IsWhatTheRecordHolds) {
            R"( service="not checked"/>)"
            R"(<format name="Flash MX" avail="Not available" status="Failed" criteria="1935 port is Opened"/></root>)"},
 
+      {"a stream checked without the stages: its answer and its variants, after the formats",
+       [] {
+         TestJob job = sampleRecord();
+         job.streamCheck = true;
+         job.streamRequest.url = "http://media.test/a.m3u8";
+         job.streamRequest.withStages = false;
+         job.streamStatus = RES_OK;
+         job.stream.protocol = "HLS";
+         job.stream.outcome = qv::stream::StreamOutcome::Answered;
+         job.stream.answer = "1 variant, 1 playable";
+         job.stream.elapsedMs = 2500.7;
+         qv::stream::VariantResult v;
+         v.bandwidth = 1100000;
+         v.width = 320;
+         v.height = 180;
+         v.rate = 4800000;
+         v.measured = v.playable = true;
+         v.firstByteMs = 3;
+         v.startupMs = 40;
+         v.segments = 4;
+         v.bytes = 560000;
+         v.uri = "http://media.test/v\x01.m3u8";
+         job.stream.variants.push_back(v);
+         return job;
+       },
+       R"(<root aband="0" rband="128" ip="192.0.2.10" ipname="Example" success="ok" pingtestres="undone")"
+       R"( tracerttestres="undone" patchartestres="undone" portstestres="undone" formatstestres="undone")"
+       R"( streamtestres="ok"><stream protocol="HLS" url="http://media.test/a.m3u8" outcome="answered" status="OK")"
+       R"( answer="1 variant, 1 playable" error="" live="no" ms="2500"/>)"
+       R"(<variant bandwidth="1100000" resolution="320x180" rate="4800000" ttfb="3" startup="40" segments="4")"
+       R"( bytes="560000" playable="yes" status="OK" uri="http://media.test/v?.m3u8" error=""/></root>)"},
+
       {"a name with quotes, an ampersand and angle brackets",
        [] {
          TestJob job = sampleRecord();

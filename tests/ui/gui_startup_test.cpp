@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <tuple>
 
 #include "provider_xml.h"
 #include "catalogue/catalogue_file.h"
@@ -72,6 +73,50 @@ TEST(GuiStartup, AReportFileOnTheCommandLineShowsOnlyTheReportWindow) {
   session.pointer({"mouseup", "1"});
   EXPECT_EQ(session.waitForExit(), 0);
   EXPECT_EQ(readFile(session.home() / "data.xml"), kCatalogue);
+}
+
+// What `quorvane-cli stream --report` writes opens like any other report.
+TEST(GuiStartup, AStreamReportOpensLikeAnyOther) {
+  engine::TestJob job;
+  job.displayName = "media.test";
+  job.ipText = "192.0.2.9";
+  job.streamCheck = true;
+  job.streamRequest.url = "https://media.test/live/master.m3u8";
+  job.streamRequest.withStages = false;
+  job.streamStatus = engine::RES_OK;
+  job.stream.protocol = "HLS";
+  job.stream.outcome = stream::StreamOutcome::Answered;
+  job.stream.answer = "2 variants, 1 playable";
+  for (auto [bandwidth, rate, plays] : {std::tuple{8800000, 5000000, false}, std::tuple{2200000, 5000000, true}}) {
+    stream::VariantResult v;
+    v.bandwidth = bandwidth;
+    v.rate = rate;
+    v.measured = true;
+    v.playable = plays;
+    v.width = 1280;
+    v.height = 720;
+    v.segments = 3;
+    job.stream.variants.push_back(v);
+  }
+  const std::string html = reports::renderReport(job);
+  ASSERT_FALSE(html.empty());
+  GuiSession session;
+  writeFile(session.home() / "data.xml", kCatalogue);
+  const auto report = session.folder() / "stream.qvr";
+  writeFile(report, html);
+  ASSERT_TRUE(session.start({report.string()}));
+  auto view = session.waitForWindow([](const GuiWindow& w) { return w.visible; });
+  ASSERT_TRUE(view);
+  EXPECT_EQ(view->title, "Quorvane - Report View");
+  EXPECT_TRUE(session.waitUntil([&] {
+    return session.eval(view->id, "document.body.innerText.indexOf('Stream check: succeeded') >= 0") == "true";
+  }));
+  EXPECT_EQ(session.eval(view->id, "document.body.innerText.indexOf('Congratulations, you are ready to stream with media.test!') >= 0"), "true");
+  EXPECT_EQ(session.eval(view->id, "document.body.innerText.indexOf('2200000 bit/s') >= 0"), "true");
+  EXPECT_EQ(session.eval(view->id, "document.body.innerText.indexOf('Ports probing') < 0"), "true")
+      << "the stream's check stands in the place of the ports";
+  std::filesystem::create_directories(QV_SCREENSHOT_DIR);
+  EXPECT_TRUE(session.request("screenshot " + view->id + " " + QV_SCREENSHOT_DIR + "/stream_report_view.png"));
 }
 
 TEST(GuiStartup, AnEmptyOrMissingReportFileGivesTheMessage) {
