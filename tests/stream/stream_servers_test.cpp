@@ -12,6 +12,7 @@
 #include "netns_listener.h"
 #include "netns_server.h"
 #include "run_command.h"
+#include "stream_servers.h"
 #include "temp_folder.h"
 #include "test_network.h"
 
@@ -23,98 +24,6 @@ namespace fs = std::filesystem;
 const std::string kCli = QV_CLI_PATH;
 const std::string kSupport = QV_TEST_SUPPORT_DIR;
 
-// Media, certificates: made once for every test of this program.
-class Material {
- public:
-  static const Material& get() {
-    static Material m;
-    return m;
-  }
-  fs::path root() const { return folder_.path(); }
-  fs::path media() const { return folder_.path() / "media"; }
-  fs::path ca() const { return folder_.path() / "ca.pem"; }
-  const std::string& error() const { return error_; }
-
- private:
-  Material() {
-    const std::string r = folder_.path().string();
-    const std::string media = r + "/media";
-    fs::create_directories(media + "/hls");
-    fs::create_directories(media + "/dash");
-    // Three variants of four one-second segments, encoded at a constant rate (filler data),
-    // so that their sizes are what they declare: 8, 2 and 1 Mbit/s.
-    const std::string encode =
-        "ffmpeg -hide_banner -loglevel error -f lavfi -i testsrc=size=320x180:rate=25 -t 4 "
-        "-filter_complex '[0:v]split=3[a][b][c]' -map '[a]' -map '[b]' -map '[c]' -c:v libx264 -preset ultrafast "
-        "-g 25 -keyint_min 25 -sc_threshold 0 "
-        "-b:v:0 8000k -minrate:v:0 8000k -maxrate:v:0 8000k -bufsize:v:0 2000k "
-        "-b:v:1 2000k -minrate:v:1 2000k -maxrate:v:1 2000k -bufsize:v:1 500k "
-        "-b:v:2 1000k -minrate:v:2 1000k -maxrate:v:2 1000k -bufsize:v:2 250k -x264-params nal-hrd=cbr ";
-    std::string out;
-    if (!shell(encode + "-f hls -hls_time 1 -hls_playlist_type vod -hls_segment_filename '" + media +
-                   "/hls/v%v_%03d.ts' -master_pl_name master.m3u8 -var_stream_map 'v:0 v:1 v:2' '" + media +
-                   "/hls/v%v.m3u8' 2>&1",
-               &out) ||
-        !shell(encode + "-f dash -seg_duration 1 -use_template 1 -use_timeline 1 -adaptation_sets 'id=0,streams=v' '" +
-                   media + "/dash/manifest.mpd' 2>&1",
-               &out)) {
-      error_ = "ffmpeg: " + out;
-      return;
-    }
-    writeFile(media + "/dtd.mpd", "<?xml version=\"1.0\"?>\n<!DOCTYPE MPD [<!ENTITY e \"x\">]>\n<MPD>&e;</MPD>\n");
-    writeFile(media + "/page.m3u8", "<html><body>Not here.</body></html>\n");
-    std::string endless = "#EXTM3U\n#EXT-X-TARGETDURATION:1\n";
-    for (int i = 0; i < 5001; ++i) endless += "#EXTINF:1,\nhls/v2_000.ts\n";
-    writeFile(media + "/endless.m3u8", endless);
-    // A CA of the test's own and a certificate for media.test signed by it.
-    if (!shell("cd '" + r + "' && openssl req -x509 -newkey rsa:2048 -nodes -keyout ca.key -out ca.pem -days 2 "
-                   "-subj /CN=Quorvane-test-CA 2>&1 && "
-                   "openssl req -newkey rsa:2048 -nodes -keyout server.key -out server.csr -subj /CN=media.test 2>&1 && "
-                   "printf 'subjectAltName=DNS:media.test\\n' > san.cnf && "
-                   "openssl x509 -req -in server.csr -CA ca.pem -CAkey ca.key -CAcreateserial -out server.pem -days 2 "
-                   "-extfile san.cnf 2>&1",
-               &out))
-      error_ = "openssl: " + out;
-  }
-  TempFolder folder_;
-  std::string error_;
-};
-
-// nginx serving the media over HTTP (80, and 8080 with redirects in a loop) and HTTPS (443)
-// at one address, with its RTMP module on 1935; and, at a second address, HTTP on 1935.
-std::string nginxConfig(const fs::path& dir, const std::string& address, const std::string& wrong) {
-  const Material& m = Material::get();
-  const std::string d = dir.string();
-  std::string c =
-      "load_module /usr/lib/nginx/modules/ngx_rtmp_module.so;\n"
-      "user root;\n"  // the media lie in the test's private folder
-      "worker_processes 1;\ndaemon off;\npid " + d + "/nginx.pid;\nerror_log " + d + "/error.log;\n"
-      "events { worker_connections 64; }\n"
-      "http {\n  access_log off;\n  client_body_temp_path " + d + "/body;\n  proxy_temp_path " + d + "/proxy;\n"
-      "  fastcgi_temp_path " + d + "/fastcgi;\n  uwsgi_temp_path " + d + "/uwsgi;\n  scgi_temp_path " + d + "/scgi;\n"
-      "  types { application/vnd.apple.mpegurl m3u8; video/mp2t ts; application/dash+xml mpd; video/mp4 m4s; }\n"
-      "  server { listen " + address + ":80; root " + m.media().string() + "; }\n"
-      "  server { listen " + address + ":8080; location / { return 302 /again$uri; } }\n"
-      "  server { listen " + address + ":443 ssl; ssl_certificate " + (m.root() / "server.pem").string() +
-      "; ssl_certificate_key " + (m.root() / "server.key").string() + "; root " + m.media().string() + "; }\n";
-  if (!wrong.empty())
-    c += "  server { listen " + wrong + ":1935; return 404; }\n";
-  c += "}\nrtmp { server { listen " + address + ":1935; application live { live on; } } }\n";
-  return c;
-}
-
-struct Nginx {
-  Nginx(const std::string& netns, const std::string& address, const std::string& wrong = {}) {
-    writeFile(dir.path() / "nginx.conf", nginxConfig(dir.path(), address, wrong));
-    server = std::make_unique<NetnsServer>(
-        netns, std::vector<std::string>{"nginx", "-p", dir.path().string(), "-c", (dir.path() / "nginx.conf").string()},
-        (dir.path() / "out.log").string(),
-        [=] { return tcpAccepts(netns, address, 80) && tcpAccepts(netns, address, 1935); });
-  }
-  TempFolder dir;
-  std::unique_ptr<NetnsServer> server;
-};
-
 // client — server on one link; the server has a second address for the wrong services.
 class StreamServers : public ::testing::Test {
  protected:
@@ -122,7 +31,7 @@ class StreamServers : public ::testing::Test {
   static constexpr const char* kWrong = "10.83.0.3";
   void SetUp() override {
     QV_SKIP_WITHOUT_NAMESPACES();
-    ASSERT_TRUE(Material::get().error().empty()) << Material::get().error();
+    ASSERT_TRUE(StreamMaterial::get().error().empty()) << StreamMaterial::get().error();
     client_ = network_.addHost();
     server_ = network_.addHost();
     network_.link(client_, "10.83.0.1/24", server_, "10.83.0.2/24");
@@ -141,8 +50,8 @@ class StreamServers : public ::testing::Test {
 };
 
 TEST_F(StreamServers, EachServiceAnswersItsHelloAndTheWrongOnesAreNamed) {
-  Nginx nginx(server_, kServer, kWrong);
-  ASSERT_TRUE(nginx.server->ok()) << nginx.server->error();
+  StreamNginx nginx(server_, kServer, kWrong);
+  ASSERT_TRUE(nginx->ok()) << nginx->error();
   NetnsServer rtsp(server_, {"/usr/bin/python3", kSupport + "/rtsp_server.py", kServer, "554", "/cam"},
                    (home_.path() / "rtsp.log").string(), [&] { return tcpAccepts(server_, kServer, 554); });
   ASSERT_TRUE(rtsp.ok()) << rtsp.error();
@@ -150,7 +59,7 @@ TEST_F(StreamServers, EachServiceAnswersItsHelloAndTheWrongOnesAreNamed) {
   // TLS and nothing else on an RTSP port (nginx would answer a plain request in HTTP).
   NetnsServer tls(server_,
                   {"openssl", "s_server", "-quiet", "-accept", std::string(kWrong) + ":554", "-cert",
-                   (Material::get().root() / "server.pem").string(), "-key", (Material::get().root() / "server.key").string()},
+                   (StreamMaterial::get().root() / "server.pem").string(), "-key", (StreamMaterial::get().root() / "server.key").string()},
                   (home_.path() / "tls.log").string(), [&] { return tcpAccepts(server_, kWrong, 554); });
   ASSERT_TRUE(tls.ok()) << tls.error();
   ASSERT_TRUE(silent.ok()) << silent.error();
@@ -205,12 +114,12 @@ TEST_F(StreamServers, AFirewallThatTakesEveryConnectionNoLongerMakesEveryFormatA
 }
 
 TEST_F(StreamServers, RtmpRtspAndSrtServersAnswerTheirChecks) {
-  Nginx nginx(server_, kServer);
-  ASSERT_TRUE(nginx.server->ok()) << nginx.server->error();
+  StreamNginx nginx(server_, kServer);
+  ASSERT_TRUE(nginx->ok()) << nginx->error();
   // A publisher on the RTMP server, as a live stream has.
   NetnsServer publisher(server_,
                         {"ffmpeg", "-hide_banner", "-loglevel", "error", "-re", "-stream_loop", "-1", "-i",
-                         (Material::get().media() / "hls" / "v2_000.ts").string(), "-c", "copy", "-f", "flv",
+                         (StreamMaterial::get().media() / "hls" / "v2_000.ts").string(), "-c", "copy", "-f", "flv",
                          std::string("rtmp://") + kServer + "/live/test"},
                         (home_.path() / "publish.log").string(), [] { return true; });
   NetnsServer rtsp(server_, {"/usr/bin/python3", kSupport + "/rtsp_server.py", kServer, "8554", "/cam"},
@@ -242,8 +151,8 @@ TEST_F(StreamServers, RtmpRtspAndSrtServersAnswerTheirChecks) {
 }
 
 TEST_F(StreamServers, BadAddressesPlaylistsAndManifestsEndWithStatus2) {
-  Nginx nginx(server_, kServer);
-  ASSERT_TRUE(nginx.server->ok()) << nginx.server->error();
+  StreamNginx nginx(server_, kServer);
+  ASSERT_TRUE(nginx->ok()) << nginx->error();
   const struct {
     std::string url;
     const char* says;
@@ -265,7 +174,7 @@ TEST_F(StreamServers, BadAddressesPlaylistsAndManifestsEndWithStatus2) {
   CommandResult r = cli({"stream", "https://media.test/hls/master.m3u8", "--stream-only"});
   EXPECT_EQ(r.exitStatus, 3) << r.out << r.err;
   EXPECT_NE(r.out.find("certificate"), std::string::npos) << r.out;
-  r = cli({"stream", "https://media.test/hls/master.m3u8", "--stream-only", "--ca-file", Material::get().ca().string(),
+  r = cli({"stream", "https://media.test/hls/master.m3u8", "--stream-only", "--ca-file", StreamMaterial::get().ca().string(),
            "--variant-time", "500"});
   EXPECT_EQ(r.exitStatus, 0) << r.out << r.err;
 }
@@ -274,18 +183,18 @@ TEST_F(StreamServers, BadAddressesPlaylistsAndManifestsEndWithStatus2) {
 // 1.1 Mbit/s (HLS) or 8, 2 and 1 (DASH), the two lower play and the top one does not.
 TEST(StreamThroughLink, VariantsBelowTheLinksRatePlayAndThoseAboveDoNot) {
   QV_SKIP_WITHOUT_NAMESPACES();
-  ASSERT_TRUE(Material::get().error().empty()) << Material::get().error();
+  ASSERT_TRUE(StreamMaterial::get().error().empty()) << StreamMaterial::get().error();
   EmulatedLink link({50e6, 2000}, {5e6, 2000});
   ASSERT_TRUE(link.ok()) << link.error();
   link.network().setHosts(link.client(), std::string("127.0.0.1 localhost\n") + EmulatedLink::kServer + " media.test\n");
-  Nginx nginx(link.server(), EmulatedLink::kServer);
-  ASSERT_TRUE(nginx.server->ok()) << nginx.server->error();
+  StreamNginx nginx(link.server(), EmulatedLink::kServer);
+  ASSERT_TRUE(nginx->ok()) << nginx->error();
   TempFolder home;
   for (const std::string url : {"https://media.test/hls/master.m3u8", "http://media.test/dash/manifest.mpd"}) {
     const auto report = home.path() / "stream.qvr";
     const CommandResult r = runCommand(
         link.network().command(link.client(), {kCli, "stream", url, "--stream-only", "--json", "--ca-file",
-                                               Material::get().ca().string(), "--report", report.string()}),
+                                               StreamMaterial::get().ca().string(), "--report", report.string()}),
         60000, {"QUORVANE_HOME=" + home.path().string(), "XDG_CONFIG_HOME=" + home.path().string()});
     EXPECT_EQ(r.exitStatus, 0) << url << "\n" << r.out << r.err;
     std::vector<std::pair<long long, bool>> verdicts;
