@@ -122,9 +122,14 @@ void measure(HttpFetch& fetch, SegmentSource& source, const StreamRequest& reque
   double firstSegmentEnd = -1;
   std::size_t next = source.live && source.urls.size() > kLiveStartSegments ? source.urls.size() - kLiveStartSegments : 0;
   double mediaSeconds = 0;
+  // Time spent waiting for a live list to grow is no download time: it is taken out of the
+  // samples' clock, so that the rate is the connection's and not the stream's own pace.
+  double idleMs = 0;
   const auto get = [&](const std::string& url, bool isSegment) {
     const double asked = fetch.nowMs();
+    const std::size_t before = samples.size();
     const DownloadAnswer d = fetch.download(url, until, kMaxVariantBytes - total, samples, total);
+    for (std::size_t i = before; i < samples.size(); ++i) samples[i].ms -= idleMs;
     total += d.bytes;
     if (v.firstByteMs < 0 && d.firstByteMs >= 0) v.firstByteMs = d.firstByteMs - asked;
     if (!d.ok && !d.stopped) {
@@ -147,7 +152,8 @@ void measure(HttpFetch& fetch, SegmentSource& source, const StreamRequest& reque
     }
     if (!source.live) break;  // the whole list is down
     // A live list: wait as a player waits, then ask again for what has been added.
-    const double wakeAt = fetch.nowMs() + std::min(source.reloadSeconds * 1000, until - fetch.nowMs());
+    const double idleFrom = fetch.nowMs();
+    const double wakeAt = idleFrom + std::min(source.reloadSeconds * 1000, until - idleFrom);
     while (fetch.nowMs() < wakeAt && !(request.cancel && request.cancel->load()))
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     if (fetch.nowMs() >= until) break;
@@ -155,6 +161,7 @@ void measure(HttpFetch& fetch, SegmentSource& source, const StreamRequest& reque
       v.error = error;
       break;
     }
+    idleMs += fetch.nowMs() - idleFrom;
   }
   v.bytes = total;
   const SustainedRate r = sustainedRate(samples, firstSegmentEnd);

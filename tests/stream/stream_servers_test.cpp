@@ -179,6 +179,22 @@ TEST_F(StreamServers, BadAddressesPlaylistsAndManifestsEndWithStatus2) {
   EXPECT_EQ(r.exitStatus, 0) << r.out << r.err;
 }
 
+TEST_F(StreamServers, ALivePlaylistIsReloadedAsAPlayerWould) {
+  NetnsServer live(server_,
+                   {"/usr/bin/python3", kSupport + "/live_hls_server.py", kServer, "80",
+                    (StreamMaterial::get().media() / "hls" / "v2_000.ts").string()},
+                   (home_.path() / "live.log").string(), [&] { return tcpAccepts(server_, kServer, 80); });
+  ASSERT_TRUE(live.ok()) << live.error();
+  const CommandResult r = cli({"stream", "http://media.test/live.m3u8", "--stream-only", "--json", "--variant-time", "3500"});
+  EXPECT_EQ(r.exitStatus, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find(R"("live":"yes")"), std::string::npos) << r.out;
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(r.out, m, std::regex(R"re("segments":([0-9]+))re"))) << r.out;
+  // Three at the start, then at least two more that the reloads brought (one a second).
+  EXPECT_GE(std::stoi(m[1]), 5) << r.out;
+  EXPECT_LE(std::stoi(m[1]), 8) << "only new segments are taken: " << r.out;
+}
+
 // Through a link of 5 Mbit/s towards the client: of the variants declared at 8.8, 2.2 and
 // 1.1 Mbit/s (HLS) or 8, 2 and 1 (DASH), the two lower play and the top one does not.
 TEST(StreamThroughLink, VariantsBelowTheLinksRatePlayAndThoseAboveDoNot) {
