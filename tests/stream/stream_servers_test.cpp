@@ -138,6 +138,8 @@ TEST_F(StreamServers, RtmpRtspAndSrtServersAnswerTheirChecks) {
       {"rtmp://media.test/nothing/here", 3, {"RTMP: handshake done; the server closed the connection without answering connect"}},
       {"rtsp://media.test:8554/cam", 0, {"DESCRIBE: RTSP/1.0 200 OK", "m=video 0 RTP/AVP 26"}},
       {"rtsp://media.test:8554/none", 3, {"RTSP/1.0 404 Not Found"}},
+      // TLS first: a certificate of a CA the system does not know is refused before RTMP starts.
+      {"rtmps://media.test/live/test", 3, {"the TLS connection failed", "certificate"}},
       {"srt://media.test:9000", 0, {"SRT: a listener answered, latency", "(the listener's 300 ms)"}},
       {"srt://media.test:9001", 3, {"no SRT listener answered within 1000 ms"}},
   };
