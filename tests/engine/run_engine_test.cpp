@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -22,6 +25,7 @@
 #include "netns_listener.h"
 #include "qv/platform/message_queue.h"
 #include "qv/platform/window.h"
+#include "qvapi.h"
 #include "test_network.h"
 
 namespace {
@@ -485,6 +489,46 @@ TEST(TestEngine, RunsLeaveNoProbeHandlesBehind) {
     EXPECT_EQ(openThreadHandleCount(), afterFirst) << "the run's threads are still held";
   }
   EXPECT_EQ(afterFirst, 0u);
+}
+
+// With service checks, the port stage greets the open ports after the probe; a listener that
+// never speaks keeps its check waiting for the port's time-out, which a cancel cuts short.
+TEST(TestEngine, ServiceChecksCountOnlyAnsweringPortsAndACancelEndsThem) {
+  test::NetnsOptions options;
+  QV_RUN_IN_NETNS(options);
+  const int silent = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in at{};
+  at.sin_family = AF_INET;
+  at.sin_port = htons(1935);
+  at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(bind(silent, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
+  ASSERT_EQ(listen(silent, 8), 0);
+  for (const bool cancel : {false, true}) {
+    Harness h;
+    h.coordinator->overrideServiceChecks(true);
+    Provider& p = h.providers.addBack();
+    p.address = htonl(INADDR_LOOPBACK);
+    p.checks = catalogue::CHK_SELF | catalogue::CHK_DTYPE_FLASH;
+    ASSERT_TRUE(h.coordinator->beginRun(h.providers, nullptr));
+    if (cancel) {
+      ASSERT_TRUE(h.pumpUntil([&] { return h.sawProgress(p.guid, STAGE_PORTS, 100); }));
+      h.coordinator->cancelTest(p.guid);
+    }
+    ASSERT_TRUE(h.pumpUntil([&] { return h.allDone; }));
+    const TestJob& job = h.job(p.guid);
+    ASSERT_EQ(job.ports.size(), 1u);
+    EXPECT_EQ(job.ports.begin()->second.state, PORT_OPEN);
+    if (cancel) {
+      EXPECT_EQ(job.portsStatus, RES_CANCELLED) << "cancelled while the service check waited";
+      EXPECT_EQ(h.coordinator->workerExitCode(p.guid), kWorkerCancelled);
+      continue;
+    }
+    EXPECT_EQ(job.portsStatus, RES_OK);
+    EXPECT_TRUE(job.servicesChecked);
+    EXPECT_EQ(job.ports.begin()->second.service, stream::ServiceAnswer::Silent);
+    EXPECT_EQ(h.asked, std::vector<int>{kErrorNoFormat}) << "an open but silent 1935 makes no Flash MX";
+  }
+  close(silent);
 }
 
 }  // namespace
