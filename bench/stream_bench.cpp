@@ -36,12 +36,14 @@ struct Run {
   bool ok = false;
 };
 
-Run streamCheck(TestNetwork& network, const std::string& client, const std::vector<std::string>& extra, const TempFolder& home) {
+Run streamCheck(TestNetwork& network, const std::string& client, const std::vector<std::string>& extra,
+                const TempFolder& home) {
   std::vector<std::string> argv = {kCli, "stream"};
   argv.insert(argv.end(), extra.begin(), extra.end());
   argv.push_back("--json");
-  const CommandResult r = runCommand(network.command(client, argv), 180000,
-                                     {"QUORVANE_HOME=" + home.path().string(), "XDG_CONFIG_HOME=" + home.path().string()});
+  const CommandResult r = runCommand(
+      network.command(client, argv), 180000,
+      {"QUORVANE_HOME=" + home.path().string(), "XDG_CONFIG_HOME=" + home.path().string()});
   Run out;
   out.wallMs = r.elapsedMs;
   std::smatch m;
@@ -57,13 +59,14 @@ void rateCase(const char* name, double bitsPerSecond, double trueGoodput, int ru
   TempFolder home;
   std::vector<double> rates;
   for (int i = 0; i < runs; ++i) {
-    const Run r = streamCheck(network, client, {"http://media.test/hls/v0.m3u8", "--stream-only", "--variant-time", "6000"}, home);
+    const Run r = streamCheck(network, client,
+                              {"http://media.test/hls/v0.m3u8", "--stream-only", "--variant-time", "6000"}, home);
     if (r.ok) rates.push_back(r.rate);
   }
   (void)media;
   const double m = median(rates);
-  std::printf("| %s | %.2f Mbit/s | %.2f Mbit/s | %.2f Mbit/s | %+.1f%% |\n", name, bitsPerSecond / 1e6, trueGoodput / 1e6,
-              m / 1e6, (m / trueGoodput - 1) * 100);
+  std::printf("| %s | %.2f Mbit/s | %.2f Mbit/s | %.2f Mbit/s | %+.1f%% |\n", name, bitsPerSecond / 1e6,
+              trueGoodput / 1e6, m / 1e6, (m / trueGoodput - 1) * 100);
 }
 
 }  // namespace
@@ -90,13 +93,15 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "stream_bench: %s\n", link.error().c_str());
       return 1;
     }
-    link.network().setHosts(link.client(), std::string("127.0.0.1 localhost\n") + EmulatedLink::kServer + " media.test\n");
+    link.network().setHosts(link.client(),
+                            std::string("127.0.0.1 localhost\n") + EmulatedLink::kServer + " media.test\n");
     StreamNginx nginx(link.server(), EmulatedLink::kServer, {}, big);
     if (!nginx->ok()) {
       std::fprintf(stderr, "stream_bench: %s\n", nginx->error().c_str());
       return 1;
     }
-    rateCase(rate == 10e6 ? "emulated link" : "emulated link", rate, rate * overIp, runs, big, link.network(), link.client());
+    rateCase(rate == 10e6 ? "emulated link" : "emulated link", rate, rate * overIp, runs, big, link.network(),
+             link.client());
   }
   {
     TestNetwork network;
@@ -114,7 +119,8 @@ int main(int argc, char** argv) {
   {
     // Three variants (8, 2, 1 Mbit/s) at 20 ms of round trip on 50 Mbit/s each way.
     EmulatedLink link({50e6, 10000}, {50e6, 10000});
-    link.network().setHosts(link.client(), std::string("127.0.0.1 localhost\n") + EmulatedLink::kServer + " media.test\n");
+    link.network().setHosts(link.client(),
+                            std::string("127.0.0.1 localhost\n") + EmulatedLink::kServer + " media.test\n");
     StreamNginx nginx(link.server(), EmulatedLink::kServer);
     if (!link.ok() || !nginx->ok()) {
       std::fprintf(stderr, "stream_bench: %s%s\n", link.error().c_str(), nginx->error().c_str());
@@ -129,8 +135,9 @@ int main(int argc, char** argv) {
       whole.push_back(a.wallMs);
       only.push_back(b.wallMs);
       startup.push_back(b.startupMs);
-      const CommandResult f =
-          runCommand(link.network().command(link.client(), {"ffprobe", "-v", "error", "-show_entries", "stream=codec_name", url}), 60000);
+      const CommandResult f = runCommand(
+          link.network().command(link.client(), {"ffprobe", "-v", "error", "-show_entries", "stream=codec_name", url}),
+          60000);
       probe.push_back(f.elapsedMs);
     }
     std::printf("\n| 3-variant HLS at 20 ms round trip (median of %d) | time |\n|---|---|\n", runs);

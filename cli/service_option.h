@@ -9,7 +9,7 @@ namespace qv::cli {
 
 inline constexpr const char* kServiceFlag = "--service";
 #define QV_CLI_SERVICE_HELP                                                                    \
-  "  --service      after the connection, send each open port's service its smallest hello\n" \
+  "  --service      after the connection, send each open port's service its smallest hello\n"  \
   "                 (RTMP on 1935, RTSP on 554 and 7070, HTTP on 80) and say what answered;\n" \
   "                 a format then counts only ports whose service answered (the setting\n"     \
   "                 serviceChecks=1 in settings.ini does the same)\n"

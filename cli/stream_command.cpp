@@ -48,8 +48,7 @@ constexpr const char* kUsage =
     "  --timeout MS         for one connection or one answer (default 10000, 100 to 60000)\n"
     "  --bandwidth KBPS     the bandwidth the stages compare against (default: the catalogue's)\n"
     "  --on-error WHAT      when a stage fails: ask, continue (the default), skip or restart\n"
-    "  --report FILE        write the report to FILE (HTML; the desktop program opens it)\n"
-    QV_CLI_OVERLAP_HELP
+    "  --report FILE        write the report to FILE (HTML; the desktop program opens it)\n" QV_CLI_OVERLAP_HELP
     "  --json               print the results as one JSON object, then one per variant\n"
     "  --help               show this help\n"
     "Exit status: 0 the stream plays, 3 it does not or was not checked to the end, 1 the check\n"
@@ -104,9 +103,9 @@ bool readableFile(const std::string& path) {
 }  // namespace
 
 int runStream(const std::vector<std::string>& args) {
-  const ParsedArguments parsed =
-      parseArguments(args, {{"--json", "--help", "--stream-only", kOverlapFlag},
-                            {"--ca-file", "--variant-time", "--timeout", "--bandwidth", "--on-error", "--report"}});
+  const ParsedArguments parsed = parseArguments(
+      args, {{"--json", "--help", "--stream-only", kOverlapFlag},
+             {"--ca-file", "--variant-time", "--timeout", "--bandwidth", "--on-error", "--report"}});
   if (auto status = helpOrUsageError(parsed, "stream", kUsage)) return *status;
   if (parsed.positional.size() != 1) return usageError("stream", "stream takes exactly one URL");
   const stream::StreamAddress address = stream::parseStreamAddress(parsed.positional[0]);
@@ -175,7 +174,8 @@ int runStream(const std::vector<std::string>& args) {
         std::cout << variantJson(job->stream.variants[i], i) << std::endl;
     } else {
       const auto word = [&](const char* name) { return root.attribute(name).value_or(""); };
-      std::cout << "\n" << host.name << " (" << *target << "): latency " << word("pingtestres") << ", route "
+      std::cout << "\n"
+                << host.name << " (" << *target << "): latency " << word("pingtestres") << ", route "
                 << word("tracerttestres") << ", bandwidth " << word("patchartestres");
       if (job->bandwidthStatus == RES_OK) std::cout << " (" << job->measuredBandwidth << " kbit/s)";
       std::cout << ", stream " << word("streamtestres") << "\n";

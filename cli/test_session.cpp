@@ -7,8 +7,8 @@
 #include <memory>
 
 #include "commands.h"
-#include "engine/test_messages.h"
 #include "engine/provider_worker.h"
+#include "engine/test_messages.h"
 #include "error_prompt.h"
 #include "interrupt_watch.h"
 #include "qv/platform/message_queue.h"
@@ -36,10 +36,17 @@ int runTestSession(catalogue::ProviderCatalogue& catalogue, const catalogue::Pro
   const WindowHandle window = createWindow([&](WindowHandle, std::uint32_t id, WParam w, LParam l) -> LResult {
     const auto first = static_cast<std::uint32_t>(w);
     switch (id) {
-      case WM_TEST_PROGRESS: display.setProgress(static_cast<std::int32_t>(first & 0xFFFF), static_cast<int>(first >> 16), static_cast<int>(l)); break;
-      case WM_TEST_STAGE_FAILED: display.setOutcome(static_cast<std::int32_t>(first), static_cast<int>(l), RES_FAIL); break;
+      case WM_TEST_PROGRESS:
+        display.setProgress(static_cast<std::int32_t>(first & 0xFFFF), static_cast<int>(first >> 16),
+                            static_cast<int>(l));
+        break;
+      case WM_TEST_STAGE_FAILED:
+        display.setOutcome(static_cast<std::int32_t>(first), static_cast<int>(l), RES_FAIL);
+        break;
       case WM_TEST_STAGE_OK: display.setOutcome(static_cast<std::int32_t>(first), static_cast<int>(l), RES_OK); break;
-      case WM_TEST_STAGE_CANCELLED: display.setOutcome(static_cast<std::int32_t>(first), static_cast<int>(l), RES_CANCELLED); break;
+      case WM_TEST_STAGE_CANCELLED:
+        display.setOutcome(static_cast<std::int32_t>(first), static_cast<int>(l), RES_CANCELLED);
+        break;
       case WM_TEST_STATUS: display.setTitle(reinterpret_cast<const char*>(l)); break;
       case WM_TEST_ALL_DONE: done = true; break;
       case kCancelAllMessage:

@@ -13,9 +13,9 @@
 
 #include "common/app_message_box.h"
 #include "engine/format_rules.h"
+#include "engine/run_records.h"
 #include "engine/stage_status.h"
 #include "engine/test_messages.h"
-#include "engine/run_records.h"
 #include "qv/platform/message_queue.h"
 #include "qv/platform/probe_mode.h"
 #include "qv/platform/text_table.h"
@@ -44,7 +44,9 @@ class TestWorker {
     while (next != Next::Exit) {
       switch (next) {
         case Next::Resolve: next = resolveStage(); break;
-        case Next::Echo: next = job_.streamCheck && !job_.streamRequest.withStages ? skipToStream() : echoStage(); break;
+        case Next::Echo:
+          next = job_.streamCheck && !job_.streamRequest.withStages ? skipToStream() : echoStage();
+          break;
         case Next::Trace: next = traceStage(); break;
         case Next::Bandwidth: next = bandwidthStage(); break;
         case Next::Ports: next = job_.streamCheck ? streamStage() : portStage(); break;
@@ -361,7 +363,8 @@ class TestWorker {
     if (open.empty()) return true;
     std::atomic<bool> cancel{false};
     std::vector<stream::ServiceResult> results;
-    if (!whileCancellable(cancel, [&] { results = stream::checkServices(job_.ipText, open, kPortTimeoutMs, &cancel); })) {
+    if (!whileCancellable(cancel,
+                          [&] { results = stream::checkServices(job_.ipText, open, kPortTimeoutMs, &cancel); })) {
       job_.portsStatus = RES_CANCELLED;
       progress(STAGE_PORTS, 100);
       notify(WM_TEST_STAGE_CANCELLED, STAGE_PORTS);

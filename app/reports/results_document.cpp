@@ -95,7 +95,8 @@ bool streamPlays(const stream::StreamResult& r) {
 
 std::string_view overallVerdict(const TestJob& job, FormatsVerdict formats) {
   if (job.streamCheck) {
-    if ((job.streamRequest.withStages && job.routeResult() != RES_OK) || job.streamStatus != RES_OK) return "uncompleted";
+    if ((job.streamRequest.withStages && job.routeResult() != RES_OK) || job.streamStatus != RES_OK)
+      return "uncompleted";
     return okOrFailed(streamPlays(job.stream));
   }
   if (job.routeResult() != RES_OK || job.portsStatus != RES_OK) return "uncompleted";
@@ -268,8 +269,7 @@ xml::Node buildResultsDocument(TestJob& job, xml::Document& document) {
       const engine::PortEntry& entry = item.second;
       if (job.servicesChecked) {
         // Added last, so that readers of the four older attributes find them as before.
-        const std::string service =
-            stream::answerText(entry.service, stream::serviceForPort(entry.port), entry.other);
+        const std::string service = stream::answerText(entry.service, stream::serviceForPort(entry.port), entry.other);
         out.element("port", {{"state", portState(entry.state)},
                              {"number", number(entry.port)},
                              {"name", portName(job, entry)},
@@ -316,9 +316,11 @@ xml::Node buildResultsDocument(TestJob& job, xml::Document& document) {
                              {"ms", number(static_cast<std::int64_t>(r.elapsedMs))}});
       for (const std::string& line : r.details) out.element("detail", {{"text", plainText(line)}});
       for (const stream::VariantResult& v : r.variants) {
-        const std::string resolution =
-            v.width > 0 && v.height > 0 ? number(v.width) + "x" + number(v.height) : std::string();
-        const auto ms = [](double value) { return value < 0 ? std::string() : number(static_cast<std::int64_t>(value)); };
+        const std::string resolution = v.width > 0 && v.height > 0 ? number(v.width) + "x" + number(v.height)
+                                                                   : std::string();
+        const auto ms = [](double value) {
+          return value < 0 ? std::string() : number(static_cast<std::int64_t>(value));
+        };
         out.element("variant", {{"bandwidth", number(v.bandwidth)},
                                 {"resolution", resolution},
                                 {"rate", v.measured ? number(v.rate) : std::string()},

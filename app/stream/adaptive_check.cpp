@@ -103,7 +103,8 @@ class DashSource : public SegmentSource {
 };
 
 // Downloads one variant's segments for the request's time and judges it.
-void measure(HttpFetch& fetch, SegmentSource& source, const StreamRequest& request, VariantResult& v, StreamResult& all) {
+void measure(HttpFetch& fetch, SegmentSource& source, const StreamRequest& request, VariantResult& v,
+             StreamResult& all) {
   const double start = fetch.nowMs();
   const double until = start + request.variantTimeMs;
   std::string error;
@@ -120,7 +121,8 @@ void measure(HttpFetch& fetch, SegmentSource& source, const StreamRequest& reque
   std::vector<ByteSample> samples;
   std::int64_t total = 0;
   double firstSegmentEnd = -1;
-  std::size_t next = source.live && source.urls.size() > kLiveStartSegments ? source.urls.size() - kLiveStartSegments : 0;
+  std::size_t next = source.live && source.urls.size() > kLiveStartSegments ? source.urls.size() - kLiveStartSegments
+                                                                            : 0;
   double mediaSeconds = 0;
   // Time spent waiting for a live list to grow is no download time: it is taken out of the
   // samples' clock, so that the rate is the connection's and not the stream's own pace.
@@ -143,7 +145,8 @@ void measure(HttpFetch& fetch, SegmentSource& source, const StreamRequest& reque
     return d.ok;
   };
   bool going = source.initUrl.empty() || get(source.initUrl, false);
-  while (going && !(request.cancel && request.cancel->load()) && fetch.nowMs() < until && total < kMaxVariantBytes && v.segments < static_cast<std::int32_t>(kMaxSegmentsPerVariant)) {
+  while (going && !(request.cancel && request.cancel->load()) && fetch.nowMs() < until && total < kMaxVariantBytes &&
+         v.segments < static_cast<std::int32_t>(kMaxSegmentsPerVariant)) {
     if (next < source.urls.size()) {
       ++v.segments;
       if (next < source.seconds.size()) mediaSeconds += source.seconds[next];
@@ -168,7 +171,8 @@ void measure(HttpFetch& fetch, SegmentSource& source, const StreamRequest& reque
   v.measured = r.measured;
   v.rate = r.bitsPerSecond;
   if (v.bandwidth == 0 && mediaSeconds > 0 && firstSegmentEnd >= 0)
-    v.bandwidth = static_cast<std::int64_t>(static_cast<double>(total) * 8 / mediaSeconds);  // no declaration: the media's own
+    v.bandwidth = static_cast<std::int64_t>(static_cast<double>(total) * 8 /
+                                            mediaSeconds);  // no declaration: the media's own
   v.playable = v.measured && playableAt(v.rate, v.bandwidth);
   if (!v.measured && v.error.empty()) v.error = "too little was downloaded to tell a rate";
 }
@@ -190,7 +194,8 @@ void finish(StreamResult& r, double elapsedMs) {
   r.answer = std::to_string(r.variants.size()) + (r.variants.size() == 1 ? " variant, " : " variants, ") +
              std::to_string(playable) + " playable" + (r.live ? " (live)" : "");
   if (measured == 0 && r.error.empty())
-    r.error = r.variants.empty() || r.variants.front().error.empty() ? "no segment could be downloaded" : r.variants.front().error;
+    r.error = r.variants.empty() || r.variants.front().error.empty() ? "no segment could be downloaded"
+                                                                     : r.variants.front().error;
 }
 
 StreamResult checkHls(const StreamRequest& request, HttpFetch& fetch, const TextAnswer& a) {
@@ -281,7 +286,8 @@ StreamResult checkHttpStream(const StreamRequest& request) {
     return checkHls(request, fetch, a);
   }
   const auto first = body.find_first_not_of(" \t\r\n");
-  if (first != std::string_view::npos && body[first] == '<' && body.substr(0, 4096).find("<MPD") != std::string_view::npos)
+  if (first != std::string_view::npos && body[first] == '<' &&
+      body.substr(0, 4096).find("<MPD") != std::string_view::npos)
     return checkDash(request, fetch, a);
   StreamResult r;
   r.protocol = "HTTP";

@@ -80,7 +80,7 @@ void mergeTemplate(xmlNode* t, Template& into, std::string& error) {
       auto r = attr(s, "r").empty() ? std::optional<std::int64_t>(0) : number(attr(s, "r"));
       if (!d || *d == 0 || !r) {
         error = attr(s, "r").rfind('-', 0) == 0 ? "the segment timeline repeats without end"
-                                                  : "a segment timeline entry has no duration";
+                                                : "a segment timeline entry has no duration";
         return;
       }
       for (std::int64_t i = 0; i <= *r; ++i) {
@@ -139,7 +139,8 @@ std::string fillDashTemplate(std::string_view p, const std::string& id, std::int
     int width = 0;
     if (const auto pct = name.find('%'); pct != std::string_view::npos) {
       const std::string_view format = name.substr(pct);
-      if (format.size() >= 3 && format[1] == '0' && format.back() == 'd') width = std::atoi(std::string(format.substr(2)).c_str());
+      if (format.size() >= 3 && format[1] == '0' && format.back() == 'd')
+        width = std::atoi(std::string(format.substr(2)).c_str());
       name = name.substr(0, pct);
     }
     char buffer[64];
@@ -203,10 +204,13 @@ DashManifest parseDashManifest(std::string_view text) {
         break;
       }
       r.bandwidth = *bandwidth;
-      r.width = static_cast<std::int32_t>(number(attr(rep, "width")).value_or(number(attr(set, "width")).value_or(0)) % 100000);
-      r.height = static_cast<std::int32_t>(number(attr(rep, "height")).value_or(number(attr(set, "height")).value_or(0)) % 100000);
+      r.width = static_cast<std::int32_t>(number(attr(rep, "width")).value_or(number(attr(set, "width")).value_or(0)) %
+                                          100000);
+      r.height = static_cast<std::int32_t>(
+          number(attr(rep, "height")).value_or(number(attr(set, "height")).value_or(0)) % 100000);
       const std::string type = setType + attr(rep, "mimeType");
-      if (type.find("audio") != std::string::npos && type.find("video") == std::string::npos) continue;  // audio alongside
+      if (type.find("audio") != std::string::npos && type.find("video") == std::string::npos)
+        continue;  // audio alongside
       const std::string base = baseOf(rep, setBase);
       Template t = setTemplate;
       mergeTemplate(child(rep, "SegmentTemplate"), t, m.error);
@@ -225,7 +229,8 @@ DashManifest parseDashManifest(std::string_view text) {
         if (!t.init.empty()) r.initUri = base + fillDashTemplate(t.init, r.id, r.bandwidth, 0, 0);
         if (t.hasTimeline) {
           std::int64_t n = t.startNumber;
-          for (const auto& [time, d] : t.timeline) r.segmentUris.push_back(base + fillDashTemplate(t.media, r.id, r.bandwidth, n++, time));
+          for (const auto& [time, d] : t.timeline)
+            r.segmentUris.push_back(base + fillDashTemplate(t.media, r.id, r.bandwidth, n++, time));
         } else if (t.duration > 0) {
           const double seconds = static_cast<double>(t.duration) / static_cast<double>(t.timescale);
           double count;
@@ -242,7 +247,8 @@ DashManifest parseDashManifest(std::string_view text) {
             break;
           }
           for (std::int64_t i = 0; i < static_cast<std::int64_t>(count); ++i)
-            r.segmentUris.push_back(base + fillDashTemplate(t.media, r.id, r.bandwidth, t.startNumber + i, i * t.duration));
+            r.segmentUris.push_back(base +
+                                    fillDashTemplate(t.media, r.id, r.bandwidth, t.startNumber + i, i * t.duration));
         } else {
           m.error = "representation '" + r.id + "' has a segment template without a duration or a timeline";
           break;

@@ -15,7 +15,7 @@ struct DashRepresentation {
   std::string id;
   std::int64_t bandwidth = 0;
   std::int32_t width = 0, height = 0;
-  std::string initUri;                 // relative to the manifest, or empty
+  std::string initUri;  // relative to the manifest, or empty
   std::vector<std::string> segmentUris;
 };
 

@@ -83,7 +83,8 @@ HlsPlaylist parseHlsPlaylist(std::string_view text) {
   double seconds = 0;
   for (std::size_t i = 1; i < lines.size(); ++i) {
     const std::string_view line = lines[i];
-    if (!plainText(line)) return fail("not an HLS playlist: line " + std::to_string(i + 1) + " holds control characters");
+    if (!plainText(line))
+      return fail("not an HLS playlist: line " + std::to_string(i + 1) + " holds control characters");
     if (line.empty()) continue;
     if (startsWith(line, "#EXT-X-STREAM-INF:")) {
       variant = HlsVariant{};
@@ -94,8 +95,8 @@ HlsPlaylist parseHlsPlaylist(std::string_view text) {
       const std::string resolution = hlsAttribute(line.substr(18), "RESOLUTION");
       if (const auto x = resolution.find('x'); x != std::string::npos) {
         std::int64_t w = 0, h = 0;
-        if (parseInt(std::string_view(resolution).substr(0, x), w) && parseInt(std::string_view(resolution).substr(x + 1), h) &&
-            w < 100000 && h < 100000) {
+        if (parseInt(std::string_view(resolution).substr(0, x), w) &&
+            parseInt(std::string_view(resolution).substr(x + 1), h) && w < 100000 && h < 100000) {
           variant.width = static_cast<std::int32_t>(w);
           variant.height = static_cast<std::int32_t>(h);
         }
@@ -109,7 +110,8 @@ HlsPlaylist parseHlsPlaylist(std::string_view text) {
       sawMedia = true;
     } else if (startsWith(line, "#EXT-X-TARGETDURATION:")) {
       std::int64_t value = 0;
-      if (!parseInt(line.substr(22), value) || value > 3600) return fail("EXT-X-TARGETDURATION is not a number of seconds");
+      if (!parseInt(line.substr(22), value) || value > 3600)
+        return fail("EXT-X-TARGETDURATION is not a number of seconds");
       p.targetSeconds = static_cast<double>(value);
       sawMedia = true;
     } else if (startsWith(line, "#EXT-X-MEDIA-SEQUENCE:")) {

@@ -28,11 +28,11 @@ struct HlsPlaylist {
   bool multivariant = false;
   std::vector<HlsVariant> variants;  // multivariant only
   std::vector<HlsSegment> segments;  // media only
-  std::string initUri;                // EXT-X-MAP
+  std::string initUri;               // EXT-X-MAP
   double targetSeconds = 0;
   std::int64_t mediaSequence = 0;
-  bool ended = false;                 // EXT-X-ENDLIST: the list is complete
-  std::string error;                  // empty when it was taken
+  bool ended = false;  // EXT-X-ENDLIST: the list is complete
+  std::string error;   // empty when it was taken
 };
 
 HlsPlaylist parseHlsPlaylist(std::string_view text);

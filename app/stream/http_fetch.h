@@ -15,23 +15,23 @@
 namespace qv::stream {
 
 inline constexpr long kMaxRedirects = 5;
-inline constexpr std::size_t kMaxPlaylistBytes = 1u << 20;       // 1 MiB
-inline constexpr std::size_t kMaxManifestBytes = 4u << 20;       // 4 MiB
-inline constexpr std::int64_t kMaxVariantBytes = 64ll << 20;     // 64 MiB
+inline constexpr std::size_t kMaxPlaylistBytes = 1u << 20;    // 1 MiB
+inline constexpr std::size_t kMaxManifestBytes = 4u << 20;    // 4 MiB
+inline constexpr std::int64_t kMaxVariantBytes = 64ll << 20;  // 64 MiB
 
 struct TextAnswer {
   bool ok = false;
   bool badInput = false;  // a redirect loop, an answer too large: the address is at fault
   long status = 0;
   std::string body;
-  std::string url;        // where the answer came from, after redirects
+  std::string url;  // where the answer came from, after redirects
   std::string contentType;
   std::string error;
 };
 
 struct DownloadAnswer {
-  bool ok = false;        // the whole body arrived
-  bool stopped = false;   // the time was up first
+  bool ok = false;       // the whole body arrived
+  bool stopped = false;  // the time was up first
   std::int64_t bytes = 0;
   double firstByteMs = -1;  // on the check's clock
   double endMs = -1;
@@ -53,8 +53,8 @@ class HttpFetch {
   TextAnswer text(const std::string& url, std::size_t maxBytes);
   // Appends to `samples` as bytes arrive; stops at `untilMs` on the check's clock or at
   // `maxBytes` bytes.
-  DownloadAnswer download(const std::string& url, double untilMs, std::int64_t maxBytes, std::vector<ByteSample>& samples,
-                          std::int64_t samplesBase);
+  DownloadAnswer download(const std::string& url, double untilMs, std::int64_t maxBytes,
+                          std::vector<ByteSample>& samples, std::int64_t samplesBase);
   double nowMs() const;
 
  private:

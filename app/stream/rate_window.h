@@ -9,8 +9,8 @@
 namespace qv::stream {
 
 struct ByteSample {
-  double ms;            // since the variant's first request
-  std::int64_t total;   // bytes received so far
+  double ms;           // since the variant's first request
+  std::int64_t total;  // bytes received so far
 };
 
 struct SustainedRate {

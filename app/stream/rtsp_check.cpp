@@ -46,7 +46,8 @@ StreamResult checkRtsp(const StreamRequest& request, const StreamAddress& addres
   }
   curl_slist* resolve = nullptr;
   if (!request.address.empty())
-    resolve = curl_slist_append(nullptr, (address.host + ":" + std::to_string(address.port) + ":" + request.address).c_str());
+    resolve = curl_slist_append(nullptr,
+                                (address.host + ":" + std::to_string(address.port) + ":" + request.address).c_str());
   char error[CURL_ERROR_SIZE] = {};
   Collected got;
   curl_easy_setopt(c, CURLOPT_URL, request.url.c_str());
@@ -75,7 +76,8 @@ StreamResult checkRtsp(const StreamRequest& request, const StreamAddress& addres
     }
     if (got.tooLarge) {
       r.outcome = StreamOutcome::BadInput;
-      r.error = std::string(name) + ": the session description is larger than " + std::to_string(kMaxDescription) + " bytes";
+      r.error = std::string(name) + ": the session description is larger than " + std::to_string(kMaxDescription) +
+                " bytes";
       return false;
     }
     r.details.push_back(std::string(name) + ": " + got.statusLine);

@@ -70,8 +70,8 @@ std::string helloFor(ServiceKind kind, const std::string& host, std::int32_t por
       return hello;
     }
     case ServiceKind::Rtsp:
-      return "OPTIONS rtsp://" + host + ":" + std::to_string(port) + "/ RTSP/1.0\r\nCSeq: " +
-             std::to_string(kRtspCSeq) + "\r\nUser-Agent: Quorvane\r\n\r\n";
+      return "OPTIONS rtsp://" + host + ":" + std::to_string(port) +
+             "/ RTSP/1.0\r\nCSeq: " + std::to_string(kRtspCSeq) + "\r\nUser-Agent: Quorvane\r\n\r\n";
     case ServiceKind::Http:
       return "HEAD / HTTP/1.1\r\nHost: " + host + "\r\nUser-Agent: Quorvane\r\nConnection: close\r\n\r\n";
     case ServiceKind::None: break;
@@ -104,7 +104,7 @@ Judgement judgeAnswer(ServiceKind kind, std::string_view r, bool final) {
     j.other = recogniseService(r);
     j.answer = r.empty() ? (kind == ServiceKind::None ? ServiceAnswer::Unidentified : ServiceAnswer::Silent)
                          : (kind == ServiceKind::None && j.other.empty() ? ServiceAnswer::Unidentified
-                                                                          : ServiceAnswer::OtherService);
+                                                                         : ServiceAnswer::OtherService);
     return j;
   };
   switch (kind) {

@@ -24,9 +24,9 @@ constexpr int kSliceMs = 50;  // how often a cancel is looked for
 // or an alert; both say "TLS".
 std::string tlsClientHello() {
   std::string body;
-  body += "\x03\x03";                                 // client version 1.2
+  body += "\x03\x03";                                                 // client version 1.2
   for (int i = 0; i < 32; ++i) body += static_cast<char>(i * 7 + 1);  // random
-  body += '\0';                                       // no session id
+  body += '\0';                                                       // no session id
   const unsigned char suites[] = {0x13, 0x01, 0x13, 0x02, 0xc0, 0x2f, 0xc0, 0x30, 0xc0, 0x2b, 0xc0, 0x2c, 0x00, 0x9c};
   body += '\0';
   body += static_cast<char>(sizeof suites);
@@ -34,10 +34,10 @@ std::string tlsClientHello() {
   body += "\x01";
   body += '\0';  // compression: none
   const unsigned char extensions[] = {
-      0x00, 0x0a, 0x00, 0x06, 0x00, 0x04, 0x00, 0x1d, 0x00, 0x17,                    // groups x25519, p256
-      0x00, 0x0b, 0x00, 0x02, 0x01, 0x00,                                            // point formats
-      0x00, 0x0d, 0x00, 0x08, 0x00, 0x06, 0x04, 0x03, 0x08, 0x04, 0x04, 0x01,        // signature algorithms
-      0x00, 0x2b, 0x00, 0x05, 0x04, 0x03, 0x04, 0x03, 0x03,                          // versions 1.3, 1.2
+      0x00, 0x0a, 0x00, 0x06, 0x00, 0x04, 0x00, 0x1d, 0x00, 0x17,              // groups x25519, p256
+      0x00, 0x0b, 0x00, 0x02, 0x01, 0x00,                                      // point formats
+      0x00, 0x0d, 0x00, 0x08, 0x00, 0x06, 0x04, 0x03, 0x08, 0x04, 0x04, 0x01,  // signature algorithms
+      0x00, 0x2b, 0x00, 0x05, 0x04, 0x03, 0x04, 0x03, 0x03,                    // versions 1.3, 1.2
   };
   body += static_cast<char>(0);
   body += static_cast<char>(sizeof extensions);

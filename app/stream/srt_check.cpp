@@ -74,8 +74,7 @@ StreamResult checkSrt(const StreamRequest& request, const StreamAddress& address
     const int reason = srt_getrejectreason(s);
     if (reason == SRT_REJ_TIMEOUT || reason == SRT_REJ_UNKNOWN)
       r.error = "no SRT listener answered within " + std::to_string(timeout) + " ms";
-    else
-      r.error = std::string("the listener refused the caller: ") + srt_rejectreason_str(reason);
+    else r.error = std::string("the listener refused the caller: ") + srt_rejectreason_str(reason);
     if (reason != SRT_REJ_TIMEOUT && reason != SRT_REJ_UNKNOWN) r.outcome = StreamOutcome::Answered;
     srt_close(s);
     return r;

@@ -99,7 +99,8 @@ std::string verifyTlsPeer(const StreamRequest& request, const StreamAddress& add
   const std::string url = "https://" + address.host + ":" + std::to_string(address.port) + "/";
   curl_slist* resolve = nullptr;
   if (!request.address.empty())
-    resolve = curl_slist_append(nullptr, (address.host + ":" + std::to_string(address.port) + ":" + request.address).c_str());
+    resolve = curl_slist_append(nullptr,
+                                (address.host + ":" + std::to_string(address.port) + ":" + request.address).c_str());
   char error[CURL_ERROR_SIZE] = {};
   curl_easy_setopt(c, CURLOPT_URL, url.c_str());
   curl_easy_setopt(c, CURLOPT_RESOLVE, resolve);

@@ -14,8 +14,8 @@ struct StreamAddress {
   StreamScheme scheme = StreamScheme::None;
   bool secure = false;  // https, rtmps
   std::string host;
-  long port = 0;        // the scheme's default when the address names none
-  std::string error;    // why it is not a stream address
+  long port = 0;      // the scheme's default when the address names none
+  std::string error;  // why it is not a stream address
 };
 
 StreamAddress parseStreamAddress(const std::string& url);

@@ -29,8 +29,9 @@ TEST(HlsPlaylist, VariantsWithTheirBandwidthAndSize) {
 }
 
 TEST(HlsPlaylist, MediaPlaylistsLiveAndEnded) {
-  const std::string segments = "#EXTM3U\n#EXT-X-TARGETDURATION:2\n#EXT-X-MEDIA-SEQUENCE:40\n#EXT-X-MAP:URI=\"init.mp4\"\n"
-                               "#EXTINF:2.000,\na.ts\n#EXTINF:1.5,title\nb.ts\n";
+  const std::string segments =
+      "#EXTM3U\n#EXT-X-TARGETDURATION:2\n#EXT-X-MEDIA-SEQUENCE:40\n#EXT-X-MAP:URI=\"init.mp4\"\n"
+      "#EXTINF:2.000,\na.ts\n#EXTINF:1.5,title\nb.ts\n";
   const HlsPlaylist live = parseHlsPlaylist(segments);
   ASSERT_TRUE(live.error.empty()) << live.error;
   EXPECT_FALSE(live.ended);
@@ -92,7 +93,8 @@ TEST(DashManifest, RepresentationsAndTheirSegments) {
   EXPECT_EQ(top.bandwidth, 8000000);
   EXPECT_EQ(top.width, 1280);
   EXPECT_EQ(top.initUri, "init-0.m4s");
-  EXPECT_EQ(top.segmentUris, (std::vector<std::string>{"c-0-00001.m4s", "c-0-00002.m4s", "c-0-00003.m4s", "c-0-00004.m4s"}));
+  EXPECT_EQ(top.segmentUris,
+            (std::vector<std::string>{"c-0-00001.m4s", "c-0-00002.m4s", "c-0-00003.m4s", "c-0-00004.m4s"}));
   const DashRepresentation& low = m.representations[1];
   EXPECT_EQ(low.segmentUris, (std::vector<std::string>{"d-1000000-7.m4s", "d-1000000-8.m4s", "d-1000000-9.m4s"}))
       << "4 s in segments of 1.5 s, counted from the start number";
@@ -104,11 +106,13 @@ TEST(DashManifest, WhatIsNotAManifestIsRefused) {
     std::string text;
     const char* says;
   } cases[] = {
-      {"a document type", "<?xml version=\"1.0\"?>\n<!DOCTYPE MPD [<!ENTITY x \"y\">]>\n<MPD/>", "document type declaration"},
+      {"a document type", "<?xml version=\"1.0\"?>\n<!DOCTYPE MPD [<!ENTITY x \"y\">]>\n<MPD/>",
+       "document type declaration"},
       {"not XML", "<MPD><Period>", "not a DASH manifest"},
       {"another root", "<html/>", "root element is not MPD"},
       {"no period", "<MPD/>", "no Period"},
-      {"no bandwidth", "<MPD><Period><AdaptationSet><Representation id=\"v\"/></AdaptationSet></Period></MPD>", "declares no bandwidth"},
+      {"no bandwidth", "<MPD><Period><AdaptationSet><Representation id=\"v\"/></AdaptationSet></Period></MPD>",
+       "declares no bandwidth"},
       {"a timeline repeating without end",
        "<MPD><Period><AdaptationSet><SegmentTemplate media=\"$Number$\"><SegmentTimeline><S d=\"1\" r=\"-1\"/>"
        "</SegmentTimeline></SegmentTemplate><Representation id=\"v\" bandwidth=\"1\"/></AdaptationSet></Period></MPD>",
@@ -118,7 +122,8 @@ TEST(DashManifest, WhatIsNotAManifestIsRefused) {
        "<Representation id=\"v\" bandwidth=\"1\"/></AdaptationSet></Period></MPD>",
        "no end"},
       {"too many segments",
-       "<MPD mediaPresentationDuration=\"PT100000S\"><Period><AdaptationSet><SegmentTemplate media=\"$Number$\" duration=\"1\"/>"
+       "<MPD mediaPresentationDuration=\"PT100000S\"><Period><AdaptationSet><SegmentTemplate media=\"$Number$\" "
+       "duration=\"1\"/>"
        "<Representation id=\"v\" bandwidth=\"1\"/></AdaptationSet></Period></MPD>",
        "no end within 5000 segments"},
   };

@@ -59,7 +59,8 @@ TEST_F(StreamServers, EachServiceAnswersItsHelloAndTheWrongOnesAreNamed) {
   // TLS and nothing else on an RTSP port (nginx would answer a plain request in HTTP).
   NetnsServer tls(server_,
                   {"openssl", "s_server", "-quiet", "-accept", std::string(kWrong) + ":554", "-cert",
-                   (StreamMaterial::get().root() / "server.pem").string(), "-key", (StreamMaterial::get().root() / "server.key").string()},
+                   (StreamMaterial::get().root() / "server.pem").string(), "-key",
+                   (StreamMaterial::get().root() / "server.key").string()},
                   (home_.path() / "tls.log").string(), [&] { return tcpAccepts(server_, kWrong, 554); });
   ASSERT_TRUE(tls.ok()) << tls.error();
   ASSERT_TRUE(silent.ok()) << silent.error();
@@ -84,8 +85,10 @@ TEST_F(StreamServers, AFirewallThatTakesEveryConnectionNoLongerMakesEveryFormatA
   // Every TCP connection to the second address ends at one listener that says nothing.
   NetnsListener sink(server_, kWrong, 9);
   ASSERT_TRUE(sink.ok()) << sink.error();
-  network_.run(server_, "nft add table ip portal && nft add chain ip portal pre \\{ type nat hook prerouting priority -100 \\; \\} && "
-                        "nft add rule ip portal pre ip daddr 10.83.0.3 tcp dport != 9 dnat to 10.83.0.3:9");
+  network_.run(
+      server_,
+      "nft add table ip portal && nft add chain ip portal pre \\{ type nat hook prerouting priority -100 \\; \\} && "
+      "nft add rule ip portal pre ip daddr 10.83.0.3 tcp dport != 9 dnat to 10.83.0.3:9");
   ASSERT_TRUE(network_.ok()) << network_.error();
   CommandResult r = cli({"test", kWrong, "--json"});
   EXPECT_NE(r.out.find(R"("formatres":"ok")"), std::string::npos) << "every port open, every format: " << r.out;
@@ -97,12 +100,18 @@ TEST_F(StreamServers, AFirewallThatTakesEveryConnectionNoLongerMakesEveryFormatA
   // keeps the open rule.
   for (const char* format : {"Flash MX", "Quicktime", "Real media"})
     EXPECT_NE(r.out.find(std::string(R"("name":")") + format + R"(","avail":"Not available")"), std::string::npos)
-        << format << "\n" << r.out;
+        << format << "\n"
+        << r.out;
   EXPECT_NE(r.out.find(R"("name":"WMedia","avail":"Available")"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find(R"("number":"1935","name":"Flash Server MX: Communication port","type":"TCP","service":"silent after the connection")"),
-            std::string::npos) << r.out;
-  EXPECT_NE(r.out.find(R"("number":"1755","name":"MS-Streaming: Communication port","type":"TCP","service":"not identified")"),
-            std::string::npos) << r.out;
+  EXPECT_NE(
+      r.out.find(
+          R"("number":"1935","name":"Flash Server MX: Communication port","type":"TCP","service":"silent after the connection")"),
+      std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find(
+                R"("number":"1755","name":"MS-Streaming: Communication port","type":"TCP","service":"not identified")"),
+            std::string::npos)
+      << r.out;
   const std::string html = readFile(report);
   EXPECT_NE(html.find("<th>Service</th>"), std::string::npos);
   EXPECT_NE(html.find("silent after the connection"), std::string::npos);
@@ -135,7 +144,9 @@ TEST_F(StreamServers, RtmpRtspAndSrtServersAnswerTheirChecks) {
     std::vector<std::string> says;
   } cases[] = {
       {"rtmp://media.test/live/test", 0, {"RTMP: handshake done, connect: _result NetConnection.Connect.Success"}},
-      {"rtmp://media.test/nothing/here", 3, {"RTMP: handshake done; the server closed the connection without answering connect"}},
+      {"rtmp://media.test/nothing/here",
+       3,
+       {"RTMP: handshake done; the server closed the connection without answering connect"}},
       {"rtsp://media.test:8554/cam", 0, {"DESCRIBE: RTSP/1.0 200 OK", "m=video 0 RTP/AVP 26"}},
       {"rtsp://media.test:8554/none", 3, {"RTSP/1.0 404 Not Found"}},
       // TLS first: a certificate of a CA the system does not know is refused before RTMP starts.
@@ -148,7 +159,8 @@ TEST_F(StreamServers, RtmpRtspAndSrtServersAnswerTheirChecks) {
     const bool isRtsp = c.url.rfind("rtsp:", 0) == 0;
     const CommandResult r = cli({"stream", c.url, "--stream-only", "--timeout", isRtsp ? "10000" : "1000"});
     EXPECT_EQ(r.exitStatus, c.exit) << c.url << "\n" << r.out << r.err;
-    for (const std::string& words : c.says) EXPECT_NE(r.out.find(words), std::string::npos) << c.url << ": " << words << "\n" << r.out;
+    for (const std::string& words : c.says)
+      EXPECT_NE(r.out.find(words), std::string::npos) << c.url << ": " << words << "\n" << r.out;
   }
 }
 
@@ -176,8 +188,8 @@ TEST_F(StreamServers, BadAddressesPlaylistsAndManifestsEndWithStatus2) {
   CommandResult r = cli({"stream", "https://media.test/hls/master.m3u8", "--stream-only"});
   EXPECT_EQ(r.exitStatus, 3) << r.out << r.err;
   EXPECT_NE(r.out.find("certificate"), std::string::npos) << r.out;
-  r = cli({"stream", "https://media.test/hls/master.m3u8", "--stream-only", "--ca-file", StreamMaterial::get().ca().string(),
-           "--variant-time", "500"});
+  r = cli({"stream", "https://media.test/hls/master.m3u8", "--stream-only", "--ca-file",
+           StreamMaterial::get().ca().string(), "--variant-time", "500"});
   EXPECT_EQ(r.exitStatus, 0) << r.out << r.err;
 }
 
@@ -187,7 +199,8 @@ TEST_F(StreamServers, ALivePlaylistIsReloadedAsAPlayerWould) {
                     (StreamMaterial::get().media() / "hls" / "v2_000.ts").string()},
                    (home_.path() / "live.log").string(), [&] { return tcpAccepts(server_, kServer, 80); });
   ASSERT_TRUE(live.ok()) << live.error();
-  const CommandResult r = cli({"stream", "http://media.test/live.m3u8", "--stream-only", "--json", "--variant-time", "3500"});
+  const CommandResult r = cli(
+      {"stream", "http://media.test/live.m3u8", "--stream-only", "--json", "--variant-time", "3500"});
   EXPECT_EQ(r.exitStatus, 0) << r.out << r.err;
   EXPECT_NE(r.out.find(R"("live":"yes")"), std::string::npos) << r.out;
   std::smatch m;
@@ -204,7 +217,8 @@ TEST(StreamThroughLink, VariantsBelowTheLinksRatePlayAndThoseAboveDoNot) {
   ASSERT_TRUE(StreamMaterial::get().error().empty()) << StreamMaterial::get().error();
   EmulatedLink link({50e6, 2000}, {5e6, 2000});
   ASSERT_TRUE(link.ok()) << link.error();
-  link.network().setHosts(link.client(), std::string("127.0.0.1 localhost\n") + EmulatedLink::kServer + " media.test\n");
+  link.network().setHosts(link.client(),
+                          std::string("127.0.0.1 localhost\n") + EmulatedLink::kServer + " media.test\n");
   StreamNginx nginx(link.server(), EmulatedLink::kServer);
   ASSERT_TRUE(nginx->ok()) << nginx->error();
   TempFolder home;

@@ -51,7 +51,8 @@ StreamMaterial::StreamMaterial(const std::vector<int>& kbps, int seconds) {
   for (int i = 0; i < 5001; ++i) endless += "#EXTINF:1,\nhls/v0_000.ts\n";
   writeFile(media + "/endless.m3u8", endless);
   // A CA of our own and a certificate for media.test signed by it.
-  if (!shell("cd '" + r + "' && openssl req -x509 -newkey rsa:2048 -nodes -keyout ca.key -out ca.pem -days 2 "
+  if (!shell("cd '" + r +
+                 "' && openssl req -x509 -newkey rsa:2048 -nodes -keyout ca.key -out ca.pem -days 2 "
                  "-subj /CN=Quorvane-test-CA 2>&1 && "
                  "openssl req -newkey rsa:2048 -nodes -keyout server.key -out server.csr -subj /CN=media.test 2>&1 && "
                  "printf 'subjectAltName=DNS:media.test\\n' > san.cnf && "
@@ -69,17 +70,27 @@ std::string nginxConfig(const fs::path& dir, const std::string& address, const s
   std::string c =
       "load_module /usr/lib/nginx/modules/ngx_rtmp_module.so;\n"
       "user root;\n"  // the media lie in the test's private folder
-      "worker_processes 1;\ndaemon off;\npid " + d + "/nginx.pid;\nerror_log " + d + "/error.log;\n"
+      "worker_processes 1;\ndaemon off;\npid " +
+      d + "/nginx.pid;\nerror_log " + d +
+      "/error.log;\n"
       "events { worker_connections 64; }\n"
-      "http {\n  access_log off;\n  client_body_temp_path " + d + "/body;\n  proxy_temp_path " + d + "/proxy;\n"
-      "  fastcgi_temp_path " + d + "/fastcgi;\n  uwsgi_temp_path " + d + "/uwsgi;\n  scgi_temp_path " + d + "/scgi;\n"
+      "http {\n  access_log off;\n  client_body_temp_path " +
+      d + "/body;\n  proxy_temp_path " + d +
+      "/proxy;\n"
+      "  fastcgi_temp_path " +
+      d + "/fastcgi;\n  uwsgi_temp_path " + d + "/uwsgi;\n  scgi_temp_path " + d +
+      "/scgi;\n"
       "  types { application/vnd.apple.mpegurl m3u8; video/mp2t ts; application/dash+xml mpd; video/mp4 m4s; }\n"
-      "  server { listen " + address + ":80; root " + m.media().string() + "; }\n"
-      "  server { listen " + address + ":8080; location / { return 302 /again$uri; } }\n"
-      "  server { listen " + address + ":443 ssl; ssl_certificate " + (m.root() / "server.pem").string() +
-      "; ssl_certificate_key " + (m.root() / "server.key").string() + "; root " + m.media().string() + "; }\n";
-  if (!wrong.empty())
-    c += "  server { listen " + wrong + ":1935; return 404; }\n";
+      "  server { listen " +
+      address + ":80; root " + m.media().string() +
+      "; }\n"
+      "  server { listen " +
+      address +
+      ":8080; location / { return 302 /again$uri; } }\n"
+      "  server { listen " +
+      address + ":443 ssl; ssl_certificate " + (m.root() / "server.pem").string() + "; ssl_certificate_key " +
+      (m.root() / "server.key").string() + "; root " + m.media().string() + "; }\n";
+  if (!wrong.empty()) c += "  server { listen " + wrong + ":1935; return 404; }\n";
   c += "}\nrtmp { server { listen " + address + ":1935; application live { live on; } } }\n";
   return c;
 }

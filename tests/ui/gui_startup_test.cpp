@@ -111,7 +111,10 @@ TEST(GuiStartup, AStreamReportOpensLikeAnyOther) {
   EXPECT_TRUE(session.waitUntil([&] {
     return session.eval(view->id, "document.body.innerText.indexOf('Stream check: succeeded') >= 0") == "true";
   }));
-  EXPECT_EQ(session.eval(view->id, "document.body.innerText.indexOf('Congratulations, you are ready to stream with media.test!') >= 0"), "true");
+  EXPECT_EQ(
+      session.eval(view->id,
+                   "document.body.innerText.indexOf('Congratulations, you are ready to stream with media.test!') >= 0"),
+      "true");
   EXPECT_EQ(session.eval(view->id, "document.body.innerText.indexOf('2200000 bit/s') >= 0"), "true");
   EXPECT_EQ(session.eval(view->id, "document.body.innerText.indexOf('Ports probing') < 0"), "true")
       << "the stream's check stands in the place of the ports";
