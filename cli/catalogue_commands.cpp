@@ -11,6 +11,5 @@ extern "C" __attribute__((visibility("default"))) int quorvaneCliCatalogueComman
   if (command == "providers") return runProviders(args);
   if (command == "update") return runUpdate(args);
   if (command == "test") return runTest(args);
-  if (command == "stream") return runStream(args);
   return usageError("", "unknown command '" + std::string(command) + "'");
 }

@@ -12,6 +12,8 @@ namespace qv::cli {
 
 // The module's file, found beside the probe library that the program loaded.
 inline constexpr const char* kCatalogueModule = "quorvane-cli-catalogue.so";
+// The stream command's module: the same entry point, with the stream libraries.
+inline constexpr const char* kStreamModule = "quorvane-cli-stream.so";
 
 // The command's exit status; kExitFailed after saying why when the module cannot be loaded.
 int runCatalogueCommand(const std::string& name, const std::vector<std::string>& args);
