@@ -1,4 +1,5 @@
 #include <arpa/inet.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -136,6 +137,9 @@ int runStream(const std::vector<std::string>& args) {
     if (!words.count(it->second)) return usageError("stream", "--on-error takes ask, continue, skip or restart");
     options.onError = words.at(it->second);
   }
+  // librtmp writes to its socket without MSG_NOSIGNAL: a server that hangs up mid-handshake
+  // must end the check, not the process.
+  signal(SIGPIPE, SIG_IGN);
   if (!stream::initStreamChecks()) {
     std::cerr << "quorvane-cli: libcurl could not be set up\n";
     return kExitFailed;
