@@ -128,11 +128,13 @@ int main(int argc, char** argv) {
     }
     TempFolder home;
     const std::string url = "http://media.test/hls/master.m3u8";
-    std::vector<double> whole, only, startup, probe;
+    std::vector<double> whole, shorter, only, startup, probe;
     for (int i = 0; i < runs; ++i) {
       const Run a = streamCheck(link.network(), link.client(), {url}, home);
+      const Run s = streamCheck(link.network(), link.client(), {url, "--overlap"}, home);
       const Run b = streamCheck(link.network(), link.client(), {url, "--stream-only"}, home);
       whole.push_back(a.wallMs);
+      shorter.push_back(s.wallMs);
       only.push_back(b.wallMs);
       startup.push_back(b.startupMs);
       const CommandResult f = runCommand(
@@ -142,6 +144,7 @@ int main(int argc, char** argv) {
     }
     std::printf("\n| 3-variant HLS at 20 ms round trip (median of %d) | time |\n|---|---|\n", runs);
     std::printf("| `stream URL` (resolve, echo, trace, bandwidth estimate, stream) | %.2f s |\n", median(whole) / 1000);
+    std::printf("| `stream URL --overlap` (the shorter bandwidth series) | %.2f s |\n", median(shorter) / 1000);
     std::printf("| `stream URL --stream-only` | %.2f s |\n", median(only) / 1000);
     std::printf("| start-up of the top variant (playlist to first segment) | %.0f ms |\n", median(startup));
     std::printf("| `ffprobe` on the same URL (whole run) | %.0f ms |\n", median(probe));
