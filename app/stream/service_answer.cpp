@@ -60,7 +60,9 @@ std::string_view serviceName(ServiceKind kind) {
   return "";
 }
 
-std::string helloFor(ServiceKind kind, const std::string& host, std::int32_t port) {
+std::string helloFor(ServiceKind kind, const std::string& address, std::int32_t port) {
+  // An IPv6 literal stands in brackets in an address and a Host header.
+  const std::string host = address.find(':') != std::string::npos ? "[" + address + "]" : address;
   switch (kind) {
     case ServiceKind::Rtmp: {
       // C0: version 3. C1: time 0, four zero bytes, then 1528 bytes that the server echoes.

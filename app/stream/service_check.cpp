@@ -59,18 +59,31 @@ class Connection {
     if (fd_ >= 0) close(fd_);
   }
   // Connects within the deadline; false when the port does not take the connection now.
-  bool open(const std::string& ipv4, std::int32_t port, Clock::time_point deadline, const std::atomic<bool>* cancel) {
-    fd_ = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  bool open(const std::string& address, std::int32_t port, Clock::time_point deadline,
+            const std::atomic<bool>* cancel) {
+    // A dotted IPv4 address or an IPv6 literal, as the port probe takes them.
+    sockaddr_storage to{};
+    socklen_t length = 0;
+    auto* v4 = reinterpret_cast<sockaddr_in*>(&to);
+    auto* v6 = reinterpret_cast<sockaddr_in6*>(&to);
+    if (inet_pton(AF_INET, address.c_str(), &v4->sin_addr) == 1) {
+      v4->sin_family = AF_INET;
+      v4->sin_port = htons(static_cast<std::uint16_t>(port));
+      length = sizeof *v4;
+    } else if (inet_pton(AF_INET6, address.c_str(), &v6->sin6_addr) == 1) {
+      v6->sin6_family = AF_INET6;
+      v6->sin6_port = htons(static_cast<std::uint16_t>(port));
+      length = sizeof *v6;
+    } else {
+      return false;
+    }
+    fd_ = socket(to.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd_ < 0) return false;
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(static_cast<std::uint16_t>(port));
-    if (inet_pton(AF_INET, ipv4.c_str(), &to.sin_addr) != 1) return false;
-    if (connect(fd_, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0 && errno != EINPROGRESS) return false;
+    if (connect(fd_, reinterpret_cast<sockaddr*>(&to), length) != 0 && errno != EINPROGRESS) return false;
     if (!wait(POLLOUT, deadline, cancel)) return false;
     int error = 0;
-    socklen_t length = sizeof error;
-    return getsockopt(fd_, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0;
+    socklen_t size = sizeof error;
+    return getsockopt(fd_, SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0;
   }
   bool send(const std::string& bytes, Clock::time_point deadline, const std::atomic<bool>* cancel) {
     std::size_t sent = 0;
@@ -123,18 +136,19 @@ class Connection {
 
 }  // namespace
 
-ServiceResult checkService(const std::string& ipv4, std::int32_t port, int timeoutMs, const std::atomic<bool>* cancel) {
+ServiceResult checkService(const std::string& address, std::int32_t port, int timeoutMs,
+                           const std::atomic<bool>* cancel) {
   ServiceResult result;
   result.port = port;
   result.kind = serviceForPort(port);
   const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
   Connection c;
-  if (!c.open(ipv4, port, deadline, cancel)) {
+  if (!c.open(address, port, deadline, cancel)) {
     // Open a moment ago, gone now: nothing answered.
     result.answer = cancel != nullptr && cancel->load() ? ServiceAnswer::NotChecked : ServiceAnswer::Silent;
     return result;
   }
-  if (result.kind != ServiceKind::None && !c.send(helloFor(result.kind, ipv4, port), deadline, cancel)) {
+  if (result.kind != ServiceKind::None && !c.send(helloFor(result.kind, address, port), deadline, cancel)) {
     result.answer = ServiceAnswer::Silent;
     return result;
   }
@@ -147,7 +161,7 @@ ServiceResult checkService(const std::string& ipv4, std::int32_t port, int timeo
   if (ended && j.answer == ServiceAnswer::Silent && !(cancel != nullptr && cancel->load())) {
     Connection tls;
     bool tlsEnded = false;
-    if (tls.open(ipv4, port, deadline, cancel) && tls.send(tlsClientHello(), deadline, cancel)) {
+    if (tls.open(address, port, deadline, cancel) && tls.send(tlsClientHello(), deadline, cancel)) {
       const Judgement t = tls.read(ServiceKind::None, deadline, cancel, &tlsEnded);
       if (t.other == "TLS") {
         result.answer = ServiceAnswer::OtherService;
@@ -159,8 +173,8 @@ ServiceResult checkService(const std::string& ipv4, std::int32_t port, int timeo
   return result;
 }
 
-std::vector<ServiceResult> checkServices(const std::string& ipv4, const std::vector<std::int32_t>& ports, int timeoutMs,
-                                         const std::atomic<bool>* cancel) {
+std::vector<ServiceResult> checkServices(const std::string& address, const std::vector<std::int32_t>& ports,
+                                         int timeoutMs, const std::atomic<bool>* cancel) {
   constexpr std::size_t kAtOnce = 16;  // a long port list is still checked in a bounded number of threads
   std::vector<ServiceResult> results(ports.size());
   std::atomic<std::size_t> next{0};
@@ -168,7 +182,7 @@ std::vector<ServiceResult> checkServices(const std::string& ipv4, const std::vec
   for (std::size_t t = 0; t < std::min(kAtOnce, ports.size()); ++t)
     threads.emplace_back([&] {
       for (std::size_t i; (i = next.fetch_add(1)) < ports.size();)
-        results[i] = checkService(ipv4, ports[i], timeoutMs, cancel);
+        results[i] = checkService(address, ports[i], timeoutMs, cancel);
     });
   for (auto& t : threads) t.join();
   return results;

@@ -19,12 +19,12 @@ struct ServiceResult {
   std::string other;
 };
 
-ServiceResult checkService(const std::string& ipv4, std::int32_t port, int timeoutMs,
+ServiceResult checkService(const std::string& address, std::int32_t port, int timeoutMs,
                            const std::atomic<bool>* cancel = nullptr);
 // The ports checked side by side (a silent port costs one time-out, not one each), results
 // in the ports' order.
-std::vector<ServiceResult> checkServices(const std::string& ipv4, const std::vector<std::int32_t>& ports, int timeoutMs,
-                                         const std::atomic<bool>* cancel = nullptr);
+std::vector<ServiceResult> checkServices(const std::string& address, const std::vector<std::int32_t>& ports,
+                                         int timeoutMs, const std::atomic<bool>* cancel = nullptr);
 
 // The setting serviceChecks in settings.ini: 0 or missing, off (the port stage sends no data).
 inline constexpr const char* kServiceChecksSetting = "serviceChecks";

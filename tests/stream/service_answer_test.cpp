@@ -28,6 +28,7 @@ TEST(ServiceAnswer, EachStreamingPortHasItsHello) {
   EXPECT_EQ(helloFor(ServiceKind::Rtsp, "10.0.0.1", 554),
             "OPTIONS rtsp://10.0.0.1:554/ RTSP/1.0\r\nCSeq: 7\r\nUser-Agent: Quorvane\r\n\r\n");
   EXPECT_EQ(helloFor(ServiceKind::Http, "10.0.0.1", 80).rfind("HEAD / HTTP/1.1\r\nHost: 10.0.0.1\r\n", 0), 0u);
+  EXPECT_EQ(helloFor(ServiceKind::Rtsp, "fd00::2", 554).rfind("OPTIONS rtsp://[fd00::2]:554/ RTSP/1.0\r\n", 0), 0u);
   EXPECT_TRUE(helloFor(ServiceKind::None, "10.0.0.1", 1755).empty()) << "nothing is sent where no hello is known";
 }
 
