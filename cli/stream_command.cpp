@@ -21,6 +21,7 @@
 #include "results_json.h"
 #include "stream/stream_check.h"
 #include "target_address.h"
+#include "terminal_text.h"
 #include "test_session.h"
 
 namespace qv::cli {
@@ -69,18 +70,11 @@ std::string variantJson(const stream::VariantResult& v, std::size_t index) {
   return out + "}";
 }
 
-// What a server said, as it may be shown on a terminal: no control characters.
-std::string shown(std::string text) {
-  for (char& c : text)
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
-  return text;
-}
-
 void printStream(const stream::StreamResult& r) {
-  std::cout << r.protocol << ": " << shown(r.answer);
-  if (!r.error.empty()) std::cout << (r.answer.empty() ? "" : "; ") << shown(r.error);
+  std::cout << r.protocol << ": " << terminalText(r.answer);
+  if (!r.error.empty()) std::cout << (r.answer.empty() ? "" : "; ") << terminalText(r.error);
   std::cout << " (" << static_cast<long long>(r.elapsedMs) << " ms)\n";
-  for (const std::string& line : r.details) std::cout << "  " << shown(line) << "\n";
+  for (const std::string& line : r.details) std::cout << "  " << terminalText(line) << "\n";
   for (const stream::VariantResult& v : r.variants) {
     std::cout << "  " << v.bandwidth << " bit/s";
     if (v.width > 0) std::cout << " " << v.width << "x" << v.height;
@@ -91,7 +85,7 @@ void printStream(const stream::StreamResult& r) {
     if (v.startupMs >= 0) std::cout << ", start-up " << static_cast<long long>(v.startupMs) << " ms";
     std::cout << ", " << v.segments << (v.segments == 1 ? " segment" : " segments") << ": "
               << (v.playable ? "plays" : "does not play");
-    if (!v.error.empty()) std::cout << " (" << shown(v.error) << ")";
+    if (!v.error.empty()) std::cout << " (" << terminalText(v.error) << ")";
     std::cout << "\n";
   }
 }
@@ -187,7 +181,7 @@ int runStream(const std::vector<std::string>& args) {
       else if (cancelled) std::cout << "The stream was not checked.\n";
     }
     if (job->streamStatus == RES_OK && exitCode == kExitUsage)
-      std::cerr << "quorvane-cli: " << shown(job->stream.error) << "\n";
+      std::cerr << "quorvane-cli: " << terminalText(job->stream.error) << "\n";
     if (auto it = parsed.values.find("--report"); it != parsed.values.end()) {
       const std::string text = reports::collectReportText(run, catalogue, true, host.guid);
       if (!reports::writeReportFile(it->second, text)) {
