@@ -16,9 +16,9 @@
 
 #include "catalogue/provider_catalogue.h"
 #include "engine/format_rules.h"
+#include "engine/provider_worker.h"
 #include "engine/run_coordinator.h"
 #include "engine/test_messages.h"
-#include "engine/provider_worker.h"
 #include "qv/platform/message_queue.h"
 #include "qv/platform/window.h"
 #include "qvapi.h"

@@ -38,10 +38,12 @@ long oneRun(int providers) {
   std::ofstream(session.home() / "data.xml", std::ios::binary) << catalogue(providers);
   if (!session.start({})) return -1;
   std::vector<std::string> journal;
-  if (!session.waitUntil([&] {
-        journal = session.journal();
-        return timing(journal, "panel-drawn") >= 0;
-      }, 60000))
+  if (!session.waitUntil(
+          [&] {
+            journal = session.journal();
+            return timing(journal, "panel-drawn") >= 0;
+          },
+          60000))
     return -1;
   auto main = session.waitForWindow([](const qv::test::GuiWindow& w) { return w.kind == "main"; });
   const std::string rows = main ? session.eval(main->id, "ProvsRows().length") : "";

@@ -35,7 +35,8 @@ void printHelp(std::ostream& out) {
   out << "Usage: quorvane-cli COMMAND [ARGUMENTS...]\n"
          "Checks whether this connection can reach streaming servers.\n\n"
          "Commands:\n";
-  for (const Command& c : kCommands) out << "  " << c.name << std::string(12 - std::strlen(c.name), ' ') << c.summary << "\n";
+  for (const Command& c : kCommands)
+    out << "  " << c.name << std::string(12 - std::strlen(c.name), ' ') << c.summary << "\n";
   out << "\nRun 'quorvane-cli COMMAND --help' for a command's arguments.\n"
          "Exit status: 0 the probe finished, 1 it failed, 2 the command line was wrong.\n";
 }

@@ -4,8 +4,6 @@
 
 namespace qv::cli {
 
-bool overlapChosen(const ParsedArguments& parsed) {
-  return parsed.has(kOverlapFlag) || overlappedProbesSetting();
-}
+bool overlapChosen(const ParsedArguments& parsed) { return parsed.has(kOverlapFlag) || overlappedProbesSetting(); }
 
 }  // namespace qv::cli

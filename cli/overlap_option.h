@@ -9,9 +9,9 @@ namespace qv::cli {
 
 inline constexpr const char* kOverlapFlag = "--overlap";
 // A macro, so that the commands' usage texts can take it in as one literal.
-#define QV_CLI_OVERLAP_HELP                                                                    \
+#define QV_CLI_OVERLAP_HELP                                                                   \
   "  --overlap      keep several connections or time-to-live values in flight at once: the\n" \
-  "                 same results, sooner, where ports or hops stay silent (the setting\n"      \
+  "                 same results, sooner, where ports or hops stay silent (the setting\n"     \
   "                 overlapProbes=1 in settings.ini does the same)\n"
 
 bool overlapChosen(const ParsedArguments& parsed);

@@ -17,15 +17,15 @@ constexpr const char* kUsage =
     "Sends N ICMP echo requests to HOST, one after another, and prints each reply or time-out.\n"
     "\n"
     "  --count N      requests to send (default 4)\n"
-    "  --timeout MS   how long one request waits for its reply (default 1000)\n"
-    QV_CLI_FAMILY_HELP
+    "  --timeout MS   how long one request waits for its reply (default 1000)\n" QV_CLI_FAMILY_HELP
     "  --json         print each message of the probe as one JSON object per line\n"
     "  --help         show this help\n";
 
 }  // namespace
 
 int runPing(const std::vector<std::string>& args) {
-  const ParsedArguments parsed = parseArguments(args, {{"--json", "--help", kIpv4Flag, kIpv6Flag}, {"--count", "--timeout"}});
+  const ParsedArguments parsed = parseArguments(args,
+                                                {{"--json", "--help", kIpv4Flag, kIpv6Flag}, {"--count", "--timeout"}});
   if (auto status = helpOrUsageError(parsed, "ping", kUsage)) return *status;
   if (!applyFamilies(parsed)) return usageError("ping", kFamiliesExclusive);
   if (parsed.positional.size() != 1) return usageError("ping", "ping takes exactly one HOST");
@@ -38,8 +38,8 @@ int runPing(const std::vector<std::string>& args) {
   ProbeListener listener;
   const auto address = resolveTarget(parsed.positional[0], listener);
   if (!address) return kExitFailed;
-  const int handle = QvDoPing(address->c_str(), static_cast<int>(*timeout), static_cast<int>(*count),
-                              listener.window(), 0);
+  const int handle = QvDoPing(address->c_str(), static_cast<int>(*timeout), static_cast<int>(*count), listener.window(),
+                              0);
   if (handle == 0) {
     std::cerr << "quorvane-cli: the ping could not be started\n";
     return kExitFailed;

@@ -21,11 +21,8 @@ constexpr const char* kUsage =
     "--overlap), and prints in their order whether each is open, closed (refused) or gives no\n"
     "answer. No data is sent, unless --service asks what answers behind the open ports.\n"
     "\n"
-    "  --timeout MS   how long one connection attempt may take (default 3000)\n"
-    QV_CLI_OVERLAP_HELP
-    QV_CLI_FAMILY_HELP
-    QV_CLI_SERVICE_HELP
-    "  --json         print each message of the probe as one JSON object per line\n"
+    "  --timeout MS   how long one connection attempt may take (default 3000)\n" QV_CLI_OVERLAP_HELP QV_CLI_FAMILY_HELP
+        QV_CLI_SERVICE_HELP "  --json         print each message of the probe as one JSON object per line\n"
     "  --help         show this help\n";
 
 const char* portState(std::uint32_t result) {
@@ -40,8 +37,8 @@ const char* portState(std::uint32_t result) {
 }  // namespace
 
 int runPorts(const std::vector<std::string>& args) {
-  const ParsedArguments parsed =
-      parseArguments(args, {{"--json", "--help", kOverlapFlag, kServiceFlag, kIpv4Flag, kIpv6Flag}, {"--timeout"}});
+  const ParsedArguments parsed = parseArguments(
+      args, {{"--json", "--help", kOverlapFlag, kServiceFlag, kIpv4Flag, kIpv6Flag}, {"--timeout"}});
   if (auto status = helpOrUsageError(parsed, "ports", kUsage)) return *status;
   if (!applyFamilies(parsed)) return usageError("ports", kFamiliesExclusive);
   if (parsed.positional.size() < 2) return usageError("ports", "ports takes a HOST and at least one PORT");
@@ -88,8 +85,7 @@ int runPorts(const std::vector<std::string>& args) {
           const std::string text = stream::answerText(r.answer, r.kind, r.other);
           if (json)
             std::cout << "{\"service\":\"" << text << "\",\"port\":" << r.port << "}" << std::endl;  // plain words
-          else
-            std::cout << "port " << r.port << ": " << text << std::endl;
+          else std::cout << "port " << r.port << ": " << text << std::endl;
         }
       }
       if (!json) {

@@ -5,8 +5,8 @@
 
 #include "catalogue/catalogue_file.h"
 #include "catalogue/provider_input.h"
-#include "command_line.h"
 #include "catalogue_commands.h"
+#include "command_line.h"
 #include "commands.h"
 #include "common/data_folder.h"
 #include "common/ipv4_text.h"
@@ -39,11 +39,13 @@ struct Format {
   std::uint32_t bit;
   const char* name;
 };
-constexpr Format kFormats[] = {{CHK_DTYPE_FLASH, "flash"}, {CHK_DTYPE_QT, "qt"}, {CHK_DTYPE_RM, "real"},
-                               {CHK_DTYPE_WM, "winmedia"}};
+constexpr Format kFormats[] = {
+    {CHK_DTYPE_FLASH, "flash"}, {CHK_DTYPE_QT, "qt"}, {CHK_DTYPE_RM, "real"}, {CHK_DTYPE_WM, "winmedia"}};
 
 // The dotted address, or nothing for none.
-std::string addressText(std::uint32_t networkOrder) { return networkOrder == 0 ? std::string() : dottedAddress(networkOrder); }
+std::string addressText(std::uint32_t networkOrder) {
+  return networkOrder == 0 ? std::string() : dottedAddress(networkOrder);
+}
 
 // "flash* qt real* winmedia": offered formats, a star on those chosen for testing.
 std::string formatList(const Provider& p) {
@@ -79,8 +81,8 @@ void printCatalogue(const ProviderCatalogue& catalogue, bool json) {
   int index = 1;
   for (const auto& p : catalogue.providers()) {
     const std::string host = p->host.empty() ? addressText(p->address) : p->host;
-    std::cout << index++ << ". " << terminalText(p->name) << " (" << terminalText(host) << "): " << formatList(*p) << "; "
-              << ((p->checks & CHK_SELF) ? "selected" : "not selected") << "; "
+    std::cout << index++ << ". " << terminalText(p->name) << " (" << terminalText(host) << "): " << formatList(*p)
+              << "; " << ((p->checks & CHK_SELF) ? "selected" : "not selected") << "; "
               << (p->editable ? "your own" : "predefined") << "\n";
   }
   std::cout << "(* marks the formats chosen for testing)\n";
@@ -104,7 +106,8 @@ int runProviders(const std::vector<std::string>& args) {
   const std::size_t wanted = action.empty() ? 0 : action == "add" || action == "select" ? 3 : 2;
   if (!action.empty() && action != "add" && action != "remove" && action != "select" && action != "bandwidth")
     return usageError("providers", "unknown action '" + action + "'");
-  if (words.size() != wanted) return usageError("providers", action.empty() ? "unexpected arguments" : action + ": wrong number of arguments");
+  if (words.size() != wanted)
+    return usageError("providers", action.empty() ? "unexpected arguments" : action + ": wrong number of arguments");
 
   const auto working = loadWorkingCatalogue(!action.empty());
   if (!working) return kExitFailed;
@@ -127,10 +130,12 @@ int runProviders(const std::vector<std::string>& args) {
   } else if (action == "remove" || action == "select") {
     std::lock_guard lock(catalogue);
     Provider* p = providerAt(catalogue, words[1]);
-    if (p == nullptr) return usageError("providers", "INDEX must be a number from 1 to " + std::to_string(catalogue.size()));
+    if (p == nullptr)
+      return usageError("providers", "INDEX must be a number from 1 to " + std::to_string(catalogue.size()));
     if (action == "remove") {
       if (!p->editable) {
-        std::cerr << "quorvane-cli: \"" << terminalText(p->name) << "\" is a predefined provider; only your own can be removed\n";
+        std::cerr << "quorvane-cli: \"" << terminalText(p->name)
+                  << "\" is a predefined provider; only your own can be removed\n";
         return kExitFailed;
       }
       catalogue.remove(p->guid);

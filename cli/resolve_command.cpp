@@ -11,14 +11,12 @@
 namespace qv::cli {
 namespace {
 
-constexpr const char* kUsage =
-    "Usage: quorvane-cli resolve HOST [-4|-6] [--json] [--timeout MS]\n"
-    "Looks HOST up and prints each address that the system resolver returns, in its order.\n"
-    "\n"
-    QV_CLI_FAMILY_HELP
-    "  --json         print each message of the probe as one JSON object per line\n"
-    "  --timeout MS   give up after MS milliseconds and cancel the look-up\n"
-    "  --help         show this help\n";
+constexpr const char* kUsage = "Usage: quorvane-cli resolve HOST [-4|-6] [--json] [--timeout MS]\n"
+                               "Looks HOST up and prints each address that the system resolver returns, in its order.\n"
+                               "\n" QV_CLI_FAMILY_HELP
+                               "  --json         print each message of the probe as one JSON object per line\n"
+                               "  --timeout MS   give up after MS milliseconds and cancel the look-up\n"
+                               "  --help         show this help\n";
 
 }  // namespace
 
@@ -57,7 +55,8 @@ int runResolve(const std::vector<std::string>& args) {
       if (!json) std::cout << host << " has IPv6 address " << listener.addressText() << std::endl;
     } else if (message.id == PM_RESOLVE_ADDRESS) {
       ++addresses;
-      if (!json) std::cout << host << " has address " << dottedAddress(static_cast<std::uint32_t>(message.wParam)) << std::endl;
+      if (!json)
+        std::cout << host << " has address " << dottedAddress(static_cast<std::uint32_t>(message.wParam)) << std::endl;
     } else if (message.id == PM_RESOLVE_DONE) {
       const bool finished = message.wParam == 1;
       if (!json) {

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/stage_status.h"
 #include "engine/run_coordinator.h"
+#include "engine/stage_status.h"
 
 namespace qv::cli {
 

@@ -5,17 +5,17 @@
 
 #include "catalogue/catalogue_file.h"
 #include "catalogue/provider_input.h"
-#include "command_line.h"
 #include "catalogue_commands.h"
+#include "command_line.h"
 #include "commands.h"
-#include "family_option.h"
 #include "common/app_message_box.h"
 #include "common/data_folder.h"
+#include "engine/provider_worker.h"
 #include "engine/results_rows.h"
 #include "engine/run_coordinator.h"
 #include "engine/test_messages.h"
-#include "engine/provider_worker.h"
 #include "error_prompt.h"
+#include "family_option.h"
 #include "interrupt_watch.h"
 #include "overlap_option.h"
 #include "qv/platform/message_queue.h"
@@ -25,10 +25,10 @@
 #include "reports/results_document.h"
 #include "results_json.h"
 #include "run_display.h"
-#include "terminal_text.h"
-#include "test_session.h"
 #include "service_option.h"
 #include "stream/service_answer.h"
+#include "terminal_text.h"
+#include "test_session.h"
 
 namespace qv::cli {
 namespace {
@@ -86,15 +86,16 @@ std::optional<std::uint32_t> formatBits(const std::string& list) {
 }  // namespace
 
 int runTest(const std::vector<std::string>& args) {
-  const ParsedArguments parsed =
-      parseArguments(args, {{"--json", "--help", "--selected", kOverlapFlag, kServiceFlag, kIpv4Flag, kIpv6Flag},
-                            {"--formats", "--bandwidth", "--on-error", "--report"}});
+  const ParsedArguments parsed = parseArguments(
+      args, {{"--json", "--help", "--selected", kOverlapFlag, kServiceFlag, kIpv4Flag, kIpv6Flag},
+             {"--formats", "--bandwidth", "--on-error", "--report"}});
   if (auto status = helpOrUsageError(parsed, "test", kUsage)) return *status;
   const auto families = familiesChosen(parsed);
   if (!families) return usageError("test", kFamiliesExclusive);
   const bool selected = parsed.has("--selected");
   if (selected && !parsed.positional.empty()) return usageError("test", "--selected takes no HOST");
-  if (!selected && parsed.positional.size() != 1) return usageError("test", "test takes exactly one HOST, or --selected");
+  if (!selected && parsed.positional.size() != 1)
+    return usageError("test", "test takes exactly one HOST, or --selected");
   std::uint32_t formats = kAllFormats;
   if (auto it = parsed.values.find("--formats"); it != parsed.values.end()) {
     if (selected) return usageError("test", "--formats goes with a HOST; the catalogue has its own choices");
@@ -178,12 +179,13 @@ int runTest(const std::vector<std::string>& args) {
         const std::size_t columns = textColumns(s);
         return columns < width ? s + std::string(width - columns, ' ') : s + " ";
       };
-      std::cout << pad(cutText(terminalText(row.name), 28), 30)
-                << pad(std::string(resultWord(row.latency)), 17) << pad(bandwidthCell, 17) << resultWord(row.ports) << "\n";
+      std::cout << pad(cutText(terminalText(row.name), 28), 30) << pad(std::string(resultWord(row.latency)), 17)
+                << pad(bandwidthCell, 17) << resultWord(row.ports) << "\n";
       if (job->servicesChecked)
         for (const auto& item : job->ports)
           std::cout << "  port " << item.second.port << ": "
-                    << stream::answerText(item.second.service, stream::serviceForPort(item.second.port), item.second.other)
+                    << stream::answerText(item.second.service, stream::serviceForPort(item.second.port),
+                                          item.second.other)
                     << "\n";
     }
     if (rows.empty()) exitCode = kExitNotAllOk;

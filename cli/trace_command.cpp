@@ -20,17 +20,15 @@ constexpr const char* kUsage =
     "\n"
     "  --probes N     requests per hop (default 3)\n"
     "  --timeout MS   how long one request waits for its answer (default 1000)\n"
-    "  --max-hops N   hops to try at most, 1 to 255 (default 30)\n"
-    QV_CLI_OVERLAP_HELP
-    QV_CLI_FAMILY_HELP
+    "  --max-hops N   hops to try at most, 1 to 255 (default 30)\n" QV_CLI_OVERLAP_HELP QV_CLI_FAMILY_HELP
     "  --json         print each message of the probe as one JSON object per line\n"
     "  --help         show this help\n";
 
 }  // namespace
 
 int runTrace(const std::vector<std::string>& args) {
-  const ParsedArguments parsed =
-      parseArguments(args, {{"--json", "--help", kOverlapFlag, kIpv4Flag, kIpv6Flag}, {"--probes", "--timeout", "--max-hops"}});
+  const ParsedArguments parsed = parseArguments(
+      args, {{"--json", "--help", kOverlapFlag, kIpv4Flag, kIpv6Flag}, {"--probes", "--timeout", "--max-hops"}});
   if (auto status = helpOrUsageError(parsed, "trace", kUsage)) return *status;
   if (!applyFamilies(parsed)) return usageError("trace", kFamiliesExclusive);
   if (parsed.positional.size() != 1) return usageError("trace", "trace takes exactly one HOST");
@@ -62,8 +60,9 @@ int runTrace(const std::vector<std::string>& args) {
     const auto second = static_cast<std::uint32_t>(message.lParam);
     if (message.id == PM_TRACE_HOP || message.id == PM_TRACE_HOP6) {
       const std::uint32_t ttl = first & 0xFFFF, mean = first >> 16;
-      const std::string responder =
-          second == 0 ? "" : message.id == PM_TRACE_HOP6 ? listener.addressText() : dottedAddress(second);
+      const std::string responder = second == 0                   ? ""
+                                    : message.id == PM_TRACE_HOP6 ? listener.addressText()
+                                                                  : dottedAddress(second);
       reached = reached || responder == *address;
       if (!json) {
         std::cout << (ttl < 10 ? " " : "") << ttl << "  ";

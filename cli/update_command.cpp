@@ -6,14 +6,14 @@
 #include "catalogue/catalogue_takeover.h"
 #include "catalogue/catalogue_updater.h"
 #include "catalogue/update_messages.h"
-#include "command_line.h"
 #include "catalogue_commands.h"
+#include "command_line.h"
 #include "commands.h"
-#include "results_json.h"
 #include "common/data_folder.h"
 #include "common/settings_store.h"
 #include "qv/platform/message_queue.h"
 #include "qv/platform/window.h"
+#include "results_json.h"
 
 namespace qv::cli {
 namespace {
@@ -52,7 +52,8 @@ int runUpdate(const std::vector<std::string>& args) {
   bool done = false;
   const WindowHandle window = createWindow([&](WindowHandle, std::uint32_t id, WParam first, LParam second) -> LResult {
     if (id == WM_UPDATESTATUS && showProgress) std::cerr << "\rupdate: " << first << "%" << std::flush;
-    if (id == WM_UPDATEDATA) replaced = takeOverCatalogue(catalogue, reinterpret_cast<const std::uint8_t*>(second), first);
+    if (id == WM_UPDATEDATA)
+      replaced = takeOverCatalogue(catalogue, reinterpret_cast<const std::uint8_t*>(second), first);
     if (id == WM_UPDATEDONE) done = true;
     return 0;
   });

@@ -1,6 +1,6 @@
+#include "catalogue_file.h"
 #include "common/integer_text.h"
 #include "common/ipv4_text.h"
-#include "catalogue_file.h"
 #include "provider_input.h"
 
 #include <arpa/inet.h>
@@ -17,9 +17,11 @@ struct Flag {
   const char* attribute;
   std::uint32_t bit;
 };
-constexpr Flag kFormatFlags[] = {{"flash", CHK_DTYPE_FLASH}, {"qt", CHK_DTYPE_QT}, {"real", CHK_DTYPE_RM},
-                                 {"winmedia", CHK_DTYPE_WM}};
-constexpr Flag kCheckFlags[] = {{"chk_flash", CHK_DTYPE_FLASH}, {"chk_qt", CHK_DTYPE_QT}, {"chk_real", CHK_DTYPE_RM},
+constexpr Flag kFormatFlags[] = {
+    {"flash", CHK_DTYPE_FLASH}, {"qt", CHK_DTYPE_QT}, {"real", CHK_DTYPE_RM}, {"winmedia", CHK_DTYPE_WM}};
+constexpr Flag kCheckFlags[] = {{"chk_flash", CHK_DTYPE_FLASH},
+                                {"chk_qt", CHK_DTYPE_QT},
+                                {"chk_real", CHK_DTYPE_RM},
                                 {"chk_winmedia", CHK_DTYPE_WM}};
 
 // Only the exact text "1" sets a flag.

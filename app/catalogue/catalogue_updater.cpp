@@ -44,8 +44,7 @@ std::uint32_t counterValue(const std::string& text) {
 }
 
 CatalogueUpdater::CatalogueUpdater(WindowHandle mainWindow)
-    : mainWindow_(mainWindow),
-      lastCounter_(static_cast<std::uint32_t>(SettingsStore::readSetting("LastUpdate", 0))) {}
+    : mainWindow_(mainWindow), lastCounter_(static_cast<std::uint32_t>(SettingsStore::readSetting("LastUpdate", 0))) {}
 
 CatalogueUpdater::~CatalogueUpdater() {
   if (window_ != 0) destroyWindow(window_);
@@ -157,8 +156,7 @@ void CatalogueUpdater::step() {
       state_ = State::ClosingCatalogue;
       postMessage(window_, WM_UPDATECLOSED, 0, 0);
       break;
-    default:
-      break;  // not a step of this state
+    default: break;  // not a step of this state
   }
 }
 

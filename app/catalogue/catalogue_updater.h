@@ -24,8 +24,16 @@ inline constexpr std::uint32_t kUpdateClockMs = 400;
 
 class CatalogueUpdater {
  public:
-  enum class State { Idle = 0, Connecting = 1, OpeningCounter = 2, ReadingCounter = 3, OpeningCatalogue = 4,
-                     ReadingCatalogue = 6, ClosingCounter = 7, ClosingCatalogue = 8 };
+  enum class State {
+    Idle = 0,
+    Connecting = 1,
+    OpeningCounter = 2,
+    ReadingCounter = 3,
+    OpeningCatalogue = 4,
+    ReadingCatalogue = 6,
+    ClosingCounter = 7,
+    ClosingCatalogue = 8
+  };
 
   explicit CatalogueUpdater(WindowHandle mainWindow);
   ~CatalogueUpdater();

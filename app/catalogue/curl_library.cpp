@@ -23,11 +23,13 @@ const CurlLibrary* curlLibrary() {
     void* library = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
     if (!library) return;
     loaded = bind(library, "curl_global_init", curl.globalInit) && bind(library, "curl_easy_init", curl.easyInit) &&
-             bind(library, "curl_easy_setopt", curl.easySetopt) && bind(library, "curl_easy_getinfo", curl.easyGetinfo) &&
+             bind(library, "curl_easy_setopt", curl.easySetopt) &&
+             bind(library, "curl_easy_getinfo", curl.easyGetinfo) &&
              bind(library, "curl_easy_cleanup", curl.easyCleanup) && bind(library, "curl_multi_init", curl.multiInit) &&
              bind(library, "curl_multi_add_handle", curl.multiAddHandle) &&
              bind(library, "curl_multi_remove_handle", curl.multiRemoveHandle) &&
-             bind(library, "curl_multi_perform", curl.multiPerform) && bind(library, "curl_multi_poll", curl.multiPoll) &&
+             bind(library, "curl_multi_perform", curl.multiPerform) &&
+             bind(library, "curl_multi_poll", curl.multiPoll) &&
              bind(library, "curl_multi_info_read", curl.multiInfoRead) &&
              bind(library, "curl_multi_cleanup", curl.multiCleanup) && curl.globalInit(CURL_GLOBAL_DEFAULT) == CURLE_OK;
   });

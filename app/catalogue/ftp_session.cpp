@@ -11,7 +11,6 @@ namespace {
 CURLM* multi(void* p) { return static_cast<CURLM*>(p); }
 CURL* easy(void* p) { return static_cast<CURL*>(p); }
 
-
 }  // namespace
 
 bool isServerSetting(const std::string& server) {
@@ -108,8 +107,8 @@ FtpSession::Outcome FtpSession::wait(int wakeFd, int timeoutMs) {
   int running = 0;
   curl_->multiPerform(multi(multi_), &running);
   if (running != 0) {
-    curl_->multiPoll(multi(multi_), wakeFd >= 0 ? &extra : nullptr, wakeFd >= 0 ? 1 : 0, timeoutMs < 0 ? 1000 : timeoutMs,
-                    nullptr);
+    curl_->multiPoll(multi(multi_), wakeFd >= 0 ? &extra : nullptr, wakeFd >= 0 ? 1 : 0,
+                     timeoutMs < 0 ? 1000 : timeoutMs, nullptr);
     curl_->multiPerform(multi(multi_), &running);
   }
   int left = 0;

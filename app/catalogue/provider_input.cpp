@@ -2,8 +2,8 @@
 
 #include <arpa/inet.h>
 
-#include <cctype>
 #include <algorithm>
+#include <cctype>
 #include <regex>
 
 #include "common/utf8_text.h"

@@ -40,7 +40,8 @@ void initialiseOnce() {
   });
 }
 
-constexpr int kParseOptions = XML_PARSE_NONET | XML_PARSE_NOBLANKS | XML_PARSE_COMPACT | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
+constexpr int kParseOptions = XML_PARSE_NONET | XML_PARSE_NOBLANKS | XML_PARSE_COMPACT | XML_PARSE_NOERROR |
+                              XML_PARSE_NOWARNING;
 
 // A document type declaration is where entities are declared: none of our documents has one, so
 // the parse stops at the first sign of it, before any entity could be expanded.
@@ -68,9 +69,8 @@ std::string_view fromXmlView(const xmlChar* text) {
 }  // namespace
 
 bool isXmlText(std::string_view text) {
-  return forEachCodePoint(text, [](char32_t c) {
-    return c >= 0x20 ? (c < 0xFFFE) || c >= 0x10000 : c == 0x9 || c == 0xA || c == 0xD;
-  });
+  return forEachCodePoint(
+      text, [](char32_t c) { return c >= 0x20 ? (c < 0xFFFE) || c >= 0x10000 : c == 0x9 || c == 0xA || c == 0xD; });
 }
 
 bool Node::isElement() const { return node_ != nullptr && node_->type == XML_ELEMENT_NODE; }

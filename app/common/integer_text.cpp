@@ -1,7 +1,7 @@
 #include "integer_text.h"
 
-#include <climits>
 #include <cctype>
+#include <climits>
 
 namespace qv {
 

@@ -63,7 +63,8 @@ void removeDeadTemporaries(const std::filesystem::path& target) {
     if (name.size() != prefix.size() + 6 || name.substr(0, prefix.size()) != prefix) continue;
     const std::string path = (folder / std::string(name)).string();
     Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
-    struct stat opened {}, named {};
+    struct stat opened {
+    }, named{};
     if (fd.get() < 0 || fstat(fd.get(), &opened) != 0 || !S_ISREG(opened.st_mode)) continue;
     if (flock(fd.get(), LOCK_EX | LOCK_NB) != 0) continue;  // a save still under way
     if (lstat(path.c_str(), &named) == 0 && sameFile(opened, named)) ::unlink(path.c_str());
@@ -186,7 +187,8 @@ bool writeThroughTemporary(const std::filesystem::path& path, std::string_view b
     }
     // Locked until the rename, so that no other save takes it for a dead one; if another save's
     // tidying got to it first, it is gone or going, and a new name is tried.
-    struct stat mine {}, named {};
+    struct stat mine {
+    }, named{};
     if (flock(made.get(), LOCK_EX | LOCK_NB) != 0 || fstat(made.get(), &mine) != 0 ||
         lstat(temporary.c_str(), &named) != 0 || !sameFile(mine, named))
       continue;
@@ -200,9 +202,9 @@ bool writeThroughTemporary(const std::filesystem::path& path, std::string_view b
   }
   const bool written = writeAll(fd.get(), bytes) && fsync(fd.get()) == 0;
   const int writeError = errno;
-  const bool renamed =
-      written && (replace ? std::rename(temporary.c_str(), target.c_str())
-                          : renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE)) == 0;
+  const bool renamed = written && (replace ? std::rename(temporary.c_str(), target.c_str())
+                                           : renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, target.c_str(),
+                                                       RENAME_NOREPLACE)) == 0;
   if (!renamed) {
     const int why = written ? errno : writeError;
     ::unlink(temporary.c_str());

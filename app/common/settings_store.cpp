@@ -24,7 +24,8 @@ std::optional<std::int32_t> settingNumber(std::string_view text) {
   long long value = 0;
   const auto* end = text.data() + text.size();
   const auto [at, error] = std::from_chars(text.data(), end, value);
-  if (error != std::errc() || at != end || text.empty() || value < INT32_MIN || value > static_cast<long long>(UINT32_MAX))
+  if (error != std::errc() || at != end || text.empty() || value < INT32_MIN ||
+      value > static_cast<long long>(UINT32_MAX))
     return std::nullopt;
   return static_cast<std::int32_t>(static_cast<std::uint32_t>(value));
 }
@@ -51,8 +52,8 @@ bool SettingsStore::writeSetting(std::string_view name, std::int32_t value) {
   if (ec) return false;
   const FileRead old = readSettingsFile(file);
   if (!old.bytes && !old.missing) return false;  // kept as it is: its other lines cannot be carried over
-  return replaceFile(file, withKeyFileValue(old.bytes.value_or(""), kGroup, name,
-                                            std::to_string(static_cast<std::uint32_t>(value))));
+  return replaceFile(
+      file, withKeyFileValue(old.bytes.value_or(""), kGroup, name, std::to_string(static_cast<std::uint32_t>(value))));
 }
 
 std::string SettingsStore::readText(std::string_view name, std::string_view fallback) {

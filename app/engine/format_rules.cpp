@@ -35,17 +35,13 @@ bool anyFormatChosen(const TestJob& job) { return (job.checks & kAllFormats) != 
 bool formatAvailable(const TestJob& job, std::uint32_t formatBit) {
   if ((job.checks & formatBit) == 0) return false;
   switch (formatBit) {
-    case CHK_DTYPE_FLASH:
-      return job.portOpen(1935);
+    case CHK_DTYPE_FLASH: return job.portOpen(1935);
     case CHK_DTYPE_QT:
       // 7070 must have been probed even when 80 carries the stream.
       return job.portOpen(554) && job.findPort(7070) != nullptr && (job.portOpen(7070) || job.portOpen(80));
-    case CHK_DTYPE_RM:
-      return job.portOpen(7070) && (job.portOpen(554) || job.portOpen(6060));
-    case CHK_DTYPE_WM:
-      return job.portOpen(1755);
-    default:
-      return false;
+    case CHK_DTYPE_RM: return job.portOpen(7070) && (job.portOpen(554) || job.portOpen(6060));
+    case CHK_DTYPE_WM: return job.portOpen(1755);
+    default: return false;
   }
 }
 

@@ -29,13 +29,13 @@ class TestJob {
   std::vector<std::int32_t> echoTimes;  // ms, one per reply, in arrival order
   std::int32_t echoCount = 4;           // requests one test sends
   std::map<std::int32_t, HopEntry> hops;
-  std::int32_t measuredBandwidth = 0;  // kbit/s, the probe's last estimate
-  BandwidthBasis bandwidthBasis;       // what that estimate rests on; atLeast: it is a lower bound
-  std::int32_t requiredBandwidth = 0;  // kbit/s
+  std::int32_t measuredBandwidth = 0;       // kbit/s, the probe's last estimate
+  BandwidthBasis bandwidthBasis;            // what that estimate rests on; atLeast: it is a lower bound
+  std::int32_t requiredBandwidth = 0;       // kbit/s
   std::map<std::int32_t, PortEntry> ports;  // keyed 1, 2, 3, ... in arrival order
   std::map<std::int32_t, std::string> tcpPortNames;
   std::map<std::int32_t, std::string> udpPortNames;
-  std::uint32_t checks = 0;  // the provider's CHK_* bits: which formats to decide on
+  std::uint32_t checks = 0;      // the provider's CHK_* bits: which formats to decide on
   bool servicesChecked = false;  // the port stage greeted the open ports' services
   // A stream address's check, which takes the port stage's place when `streamCheck` is set.
   bool streamCheck = false;

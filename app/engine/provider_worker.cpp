@@ -1,5 +1,5 @@
-#include "common/ipv4_text.h"
 #include "engine/provider_worker.h"
+#include "common/ipv4_text.h"
 
 #include <arpa/inet.h>
 
@@ -382,7 +382,9 @@ class TestWorker {
 
   std::uint32_t guidBits() const { return static_cast<std::uint32_t>(run_.currentGuid.load()) & 0xFFFFu; }
 
-  void post(std::uint32_t id, WParam first, LParam second) const { postMessage(run_.notifyWindow(), id, first, second); }
+  void post(std::uint32_t id, WParam first, LParam second) const {
+    postMessage(run_.notifyWindow(), id, first, second);
+  }
   void progress(Stage stage, int percent) const {
     post(WM_TEST_PROGRESS, (static_cast<std::uint32_t>(stage) << 16) | guidBits(), percent);
   }
@@ -397,7 +399,8 @@ class TestWorker {
   // a cancelled run with skip, without a dialog).
   int ask(int code) const {
     if (cancelQueued()) return kAnswerCancelled;
-    const auto reply = static_cast<int>(sendMessage(run_.notifyWindow(), WM_TEST_ASK_ERROR, static_cast<WParam>(code), 0));
+    const auto reply = static_cast<int>(
+        sendMessage(run_.notifyWindow(), WM_TEST_ASK_ERROR, static_cast<WParam>(code), 0));
     return cancelQueued() ? kAnswerCancelled : reply;
   }
   // Between stages the queue holds only what the ended probe left behind, dropped anyway, and

@@ -11,9 +11,9 @@
 namespace qv::engine {
 
 // Exit codes of a worker thread.
-inline constexpr int kWorkerDone = 0;          // went through its last stage
+inline constexpr int kWorkerDone = 0;  // went through its last stage
 inline constexpr int kWorkerNoParameter = 1;
-inline constexpr int kWorkerNoRecord = 300;    // no run, or no test record for the guid
+inline constexpr int kWorkerNoRecord = 300;  // no run, or no test record for the guid
 inline constexpr int kWorkerCancelled = 301;
 inline constexpr int kWorkerUnresolved = 303;  // the name did not resolve and the user went on
 inline constexpr int kWorkerSkipped = 308;     // the user skipped this provider

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "catalogue/provider_catalogue.h"
-#include "engine/stage_status.h"
 #include "engine/run_records.h"
+#include "engine/stage_status.h"
 
 namespace qv::engine {
 

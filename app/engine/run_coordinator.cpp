@@ -1,5 +1,5 @@
-#include "common/ipv4_text.h"
 #include "engine/run_coordinator.h"
+#include "common/ipv4_text.h"
 
 #include "stream/service_check.h"
 
@@ -11,8 +11,8 @@
 
 #include "common/address_family_setting.h"
 #include "common/probe_mode_setting.h"
-#include "engine/test_messages.h"
 #include "engine/provider_worker.h"
+#include "engine/test_messages.h"
 #include "qv/platform/message_queue.h"
 #include "qv/platform/text_table.h"
 #include "qv/platform/window.h"
@@ -30,9 +30,9 @@ struct TestCoordinator::Run {
   std::vector<std::unique_ptr<WorkerEntry>> workers;
   CreatedThread coordinator;
   WindowHandle relay = 0;
-  bool current = true;    // its notifications reach the notify window
-  bool cancelled = false;  // cancel-all: none of its workers starts any more
-  bool closed = false;     // under the worker lock: its coordinator thread takes no more workers
+  bool current = true;                       // its notifications reach the notify window
+  bool cancelled = false;                    // cancel-all: none of its workers starts any more
+  bool closed = false;                       // under the worker lock: its coordinator thread takes no more workers
   std::vector<std::int32_t> cancelledGuids;  // providers cancelled one by one
 
   bool ended() const {
@@ -51,11 +51,11 @@ struct TestCoordinator::Run {
 namespace {
 
 struct CoordinatorBlock {
-  std::vector<WorkerEntry> initial;      // the run's workers when it began, in order
-  std::vector<ThreadHandle> earlier;     // threads of earlier runs still winding down
+  std::vector<WorkerEntry> initial;   // the run's workers when it began, in order
+  std::vector<ThreadHandle> earlier;  // threads of earlier runs still winding down
   TestRun* results;
-  bool* closed;                          // under the worker lock
-  WindowHandle notifyWindow;             // the run's relay
+  bool* closed;               // under the worker lock
+  WindowHandle notifyWindow;  // the run's relay
   std::recursive_mutex* workerLock;
 };
 
@@ -249,8 +249,8 @@ LResult TestCoordinator::relay(Run& run, std::uint32_t id, WParam first, LParam 
   // answered here, without a dialog: its worker ends.
   if (id == WM_TEST_ASK_ERROR) {
     const std::int32_t asking = run.results->currentGuid;  // one worker runs at a time
-    const bool providerCancelled =
-        std::find(run.cancelledGuids.begin(), run.cancelledGuids.end(), asking) != run.cancelledGuids.end();
+    const bool providerCancelled = std::find(run.cancelledGuids.begin(), run.cancelledGuids.end(), asking) !=
+                                   run.cancelledGuids.end();
     if (!run.current || run.cancelled || providerCancelled) return kAnswerSkip;
   }
   if (run.current) return sendMessage(notifyWindow_, id, first, second);
@@ -287,10 +287,9 @@ bool TestCoordinator::beginRun(catalogue::ProviderCatalogue& catalogue, const Pr
 
   auto run = std::make_unique<Run>();
   Run& fresh = *run;
-  fresh.relay = createWindow(
-      [this, &fresh](WindowHandle, std::uint32_t id, WParam first, LParam second) -> LResult {
-        return relay(fresh, id, first, second);
-      });
+  fresh.relay = createWindow([this, &fresh](WindowHandle, std::uint32_t id, WParam first, LParam second) -> LResult {
+    return relay(fresh, id, first, second);
+  });
   fresh.results = std::make_unique<TestRun>(fresh.relay, notifyWindow_);
   fresh.results->overlappedProbes = overlapOverride_.value_or(overlappedProbesSetting());
   fresh.results->addressFamilies = familiesOverride_.value_or(addressFamilySetting());
@@ -321,8 +320,8 @@ bool TestCoordinator::beginRun(catalogue::ProviderCatalogue& catalogue, const Pr
     }
   }
   fresh.coordinator = createThread(
-      [block = CoordinatorBlock{std::move(initial), std::move(earlier), fresh.results.get(), &fresh.closed,
-                                fresh.relay, &workerLock_}] { return coordinatorMain(block); },
+      [block = CoordinatorBlock{std::move(initial), std::move(earlier), fresh.results.get(), &fresh.closed, fresh.relay,
+                                &workerLock_}] { return coordinatorMain(block); },
       false);
   if (fresh.coordinator.handle == 0) {
     fresh.closed = true;

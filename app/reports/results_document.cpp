@@ -59,14 +59,10 @@ std::string_view okOrFailed(bool ok) { return ok ? "ok" : "failed"; }
 
 std::string_view portState(std::int32_t state) {
   switch (state) {
-    case PORT_OPEN:
-      return kOpened;
-    case PORT_CLOSED:
-      return kClosed;
-    case PORT_NO_ANSWER:
-      return kTimeout;
-    default:
-      return {};
+    case PORT_OPEN: return kOpened;
+    case PORT_CLOSED: return kClosed;
+    case PORT_NO_ANSWER: return kTimeout;
+    default: return {};
   }
 }
 
@@ -107,24 +103,18 @@ std::string_view overallVerdict(const TestJob& job, FormatsVerdict formats) {
 
 std::string_view formatResult(const TestJob& job, FormatsVerdict formats) {
   switch (formats) {
-    case engine::kFormatAvailable:
-      return "ok";
-    case engine::kNoFormatAvailable:
-      return "failed";
-    case engine::kNoFormatChosen:
-      return job.portsResult() == RES_OK ? "tcponlyok" : "tcponlyfail";
+    case engine::kFormatAvailable: return "ok";
+    case engine::kNoFormatAvailable: return "failed";
+    case engine::kNoFormatChosen: return job.portsResult() == RES_OK ? "tcponlyok" : "tcponlyfail";
   }
   return {};
 }
 
 std::string_view formatsLog(FormatsVerdict formats) {
   switch (formats) {
-    case engine::kFormatAvailable:
-      return "ok";
-    case engine::kNoFormatAvailable:
-      return "failed";
-    case engine::kNoFormatChosen:
-      return "nores";
+    case engine::kFormatAvailable: return "ok";
+    case engine::kNoFormatAvailable: return "failed";
+    case engine::kNoFormatChosen: return "nores";
   }
   return {};
 }
@@ -187,16 +177,11 @@ class Builder {
 
 std::string_view statusWord(engine::StageStatus status) {
   switch (status) {
-    case engine::RES_OK:
-      return "ok";
-    case engine::RES_FAIL:
-      return "failed";
-    case engine::RES_CANCELLED:
-      return "cancel";
-    case engine::RES_NOT_PERFORMED:
-      return "undone";
-    default:
-      return {};
+    case engine::RES_OK: return "ok";
+    case engine::RES_FAIL: return "failed";
+    case engine::RES_CANCELLED: return "cancel";
+    case engine::RES_NOT_PERFORMED: return "undone";
+    default: return {};
   }
 }
 

@@ -3,17 +3,17 @@
 #include <string>
 #include <vector>
 
-#include "message_dialog.h"
 #include "catalogue/catalogue_file.h"
 #include "catalogue/catalogue_lock.h"
-#include "core_message_boxes.h"
 #include "common/data_folder.h"
+#include "core_message_boxes.h"
 #include "key_filter.h"
 #include "main_window.h"
 #include "message_box_style.h"
+#include "message_dialog.h"
 #include "message_source.h"
-#include "reports/error_catalogue.h"
 #include "report_view_dialog.h"
+#include "reports/error_catalogue.h"
 #include "startup_checks.h"
 #include "web_engine.h"
 
@@ -50,8 +50,8 @@ int Application::run(int argc, char** argv) {
   // writes the file at its end; another copy of the program that holds it keeps this one from
   // saving.
   std::string lockError;
-  const auto lock = catalogue::CatalogueLock::acquire(dataFolder() / "data.xml", catalogue::CatalogueLock::Holder::Program,
-                                                      catalogue::kCommandPatience, &lockError);
+  const auto lock = catalogue::CatalogueLock::acquire(
+      dataFolder() / "data.xml", catalogue::CatalogueLock::Holder::Program, catalogue::kCommandPatience, &lockError);
   const auto catalogueFile = workingCopy("data.xml");
   std::filesystem::path saveTo = lock ? catalogueFile : std::filesystem::path();
   // An unreadable catalogue starts empty with the default bandwidth; the file is kept beside the
@@ -65,11 +65,11 @@ int Application::run(int argc, char** argv) {
     const auto aside = catalogue::setAsideUnreadable(catalogueFile, &why);
     if (aside.empty()) saveTo.clear();
     showMessageDialog(nullptr,
-                  "The catalogue " + catalogueFile.string() + " could not be read (" + unreadable + "). " +
-                      (aside.empty() ? "It could not be moved aside (" + why + "), so it will not be written over."
-                                     : "It has been kept as " + aside.string() + ".") +
-                      " Quorvane starts with an empty catalogue.",
-                  MB_ICONSTOP);
+                      "The catalogue " + catalogueFile.string() + " could not be read (" + unreadable + "). " +
+                          (aside.empty() ? "It could not be moved aside (" + why + "), so it will not be written over."
+                                         : "It has been kept as " + aside.string() + ".") +
+                          " Quorvane starts with an empty catalogue.",
+                      MB_ICONSTOP);
   }
   // Its result is not looked at: without errors.xml every error dialog ends at once as "continue".
   reports::ErrorCatalogue::instance().open(dataFile("errors.xml"));

@@ -12,13 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "dialog_resources.h"
 #include "engine/test_messages.h"
 #include "html_dialog.h"
 #include "main_window.h"
+#include "popup_dialog.h"
 #include "qv/platform/message_queue.h"
 #include "qv/platform/thread.h"
-#include "popup_dialog.h"
-#include "dialog_resources.h"
 #include "resource_address.h"
 #include "test_hooks.h"
 #include "web_engine.h"
@@ -28,8 +28,8 @@ namespace {
 
 bool gEnabled = false;
 std::vector<std::string> gJournal;
-std::string gTestPages;                            // folder of the pages served as quorvane://app/test/NAME
-std::vector<WebKitURISchemeRequest*> gStalled;     // requests that are never answered
+std::string gTestPages;                         // folder of the pages served as quorvane://app/test/NAME
+std::vector<WebKitURISchemeRequest*> gStalled;  // requests that are never answered
 
 constexpr std::string_view kTestPrefix = "quorvane://app/test/";
 
@@ -131,8 +131,10 @@ std::string listWindows() {
       g_free(text);
     }
     const char* title = gtk_window_get_title(w);
-    out += windowId(w) + "\t" + kind + "\t" + (gtk_widget_get_visible(GTK_WIDGET(w)) && !g_object_get_data(G_OBJECT(w), "qv-hidden-until-painted") ? "1" : "0") + "\t" +
-           std::to_string(x) + "\t" + std::to_string(y) + "\t" + std::to_string(width) + "\t" +
+    out += windowId(w) + "\t" + kind + "\t" +
+           (gtk_widget_get_visible(GTK_WIDGET(w)) && !g_object_get_data(G_OBJECT(w), "qv-hidden-until-painted") ? "1"
+                                                                                                                : "0") +
+           "\t" + std::to_string(x) + "\t" + std::to_string(y) + "\t" + std::to_string(width) + "\t" +
            std::to_string(height) + "\t" + oneLine(title ? title : "") + "\t" + oneLine(extra) + "\n";
   }
   g_list_free(all);
@@ -226,7 +228,8 @@ void handleRequest(Client* client, const std::string& line) {
     long pages = 0, resident = 0;
     statm >> pages >> resident;
     const struct mallinfo2 heap = mallinfo2();
-    return reply(client, "ok\n" + std::to_string(resident * sysconf(_SC_PAGESIZE)) + " " + std::to_string(heap.uordblks));
+    return reply(client,
+                 "ok\n" + std::to_string(resident * sysconf(_SC_PAGESIZE)) + " " + std::to_string(heap.uordblks));
   }
   if (command == "dialog") {
     std::string page, title;
@@ -257,7 +260,8 @@ void handleRequest(Client* client, const std::string& line) {
     int shown = 0;
     GList* all = gtk_window_list_toplevels();
     for (GList* l = all; l; l = l->next)
-      if (gtk_window_get_window_type(GTK_WINDOW(l->data)) == GTK_WINDOW_POPUP && gtk_widget_get_visible(GTK_WIDGET(l->data)))
+      if (gtk_window_get_window_type(GTK_WINDOW(l->data)) == GTK_WINDOW_POPUP &&
+          gtk_widget_get_visible(GTK_WIDGET(l->data)))
         ++shown;
     g_list_free(all);
     return reply(client, "ok\n" + std::to_string(shown));
@@ -386,7 +390,9 @@ void handleRequest(Client* client, const std::string& line) {
     return reply(client, "ok");
   }
   if (command == "frame") {
-    auto look = [](ButtonLook l) { return l == ButtonLook::Hot ? "hot" : l == ButtonLook::Pressed ? "pressed" : "normal"; };
+    auto look = [](ButtonLook l) {
+      return l == ButtonLook::Hot ? "hot" : l == ButtonLook::Pressed ? "pressed" : "normal";
+    };
     const auto* popup = dynamic_cast<PopupDialog*>(dialog);
     const auto& b = dialog->frameButtons();
     return reply(client, std::string("ok\nclose=") + look(b.closeLook()) + " minimize=" + look(b.minimizeLook()) +

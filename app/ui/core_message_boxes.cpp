@@ -33,11 +33,12 @@ void presentCoreMessageBoxes() {
   const WindowHandle carrier = createWindow([](WindowHandle, std::uint32_t id, WParam, LParam l) -> LResult {
     return id == kShowMessageBox ? show(*reinterpret_cast<const Request*>(l)) : 0;
   });
-  setMessageBoxPresenter([uiThread, carrier](WindowHandle owner, std::string_view text, MessageBoxStyleWord style) -> int {
-    Request request{owner, std::string(text), style};
-    if (currentThreadId() == uiThread) return show(request);
-    return static_cast<int>(sendMessage(carrier, kShowMessageBox, 0, reinterpret_cast<LParam>(&request)));
-  });
+  setMessageBoxPresenter(
+      [uiThread, carrier](WindowHandle owner, std::string_view text, MessageBoxStyleWord style) -> int {
+        Request request{owner, std::string(text), style};
+        if (currentThreadId() == uiThread) return show(request);
+        return static_cast<int>(sendMessage(carrier, kShowMessageBox, 0, reinterpret_cast<LParam>(&request)));
+      });
 }
 
 }  // namespace qv::ui

@@ -7,10 +7,10 @@
 
 namespace qv::ui {
 
-inline constexpr std::uint32_t kHostDialog = 0x1;         // no text selection outside fields
+inline constexpr std::uint32_t kHostDialog = 0x1;  // no text selection outside fields
 inline constexpr std::uint32_t kHostNoHelpMenu = 0x2;
 inline constexpr std::uint32_t kHostNo3DBorder = 0x4;
-inline constexpr std::uint32_t kHostNoScrollBars = 0x8;   // the page itself never scrolls
+inline constexpr std::uint32_t kHostNoScrollBars = 0x8;  // the page itself never scrolls
 inline constexpr std::uint32_t kHostFlatScrollBars = 0x80;
 inline constexpr std::uint32_t kHostThemed = 0x40000;
 

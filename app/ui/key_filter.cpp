@@ -13,19 +13,16 @@ KeyAction filterKey(unsigned keyval, bool control, bool allowPrint) {
     case GDK_KEY_Stop:
     case GDK_KEY_Search:
     case GDK_KEY_Favorites:
-    case GDK_KEY_HomePage:
-      return KeyAction::Discard;
-    case GDK_KEY_Escape:
-      return KeyAction::Escape;
+    case GDK_KEY_HomePage: return KeyAction::Discard;
+    case GDK_KEY_Escape: return KeyAction::Escape;
     case GDK_KEY_Return:
     case GDK_KEY_KP_Enter:
-    case GDK_KEY_ISO_Enter:
-      return KeyAction::Enter;
-    default:
-      break;
+    case GDK_KEY_ISO_Enter: return KeyAction::Enter;
+    default: break;
   }
   if (control && (keyval == GDK_KEY_n || keyval == GDK_KEY_N)) return KeyAction::Discard;
-  if (control && (keyval == GDK_KEY_p || keyval == GDK_KEY_P)) return allowPrint ? KeyAction::Print : KeyAction::Discard;
+  if (control && (keyval == GDK_KEY_p || keyval == GDK_KEY_P))
+    return allowPrint ? KeyAction::Print : KeyAction::Discard;
   return KeyAction::Default;
 }
 

@@ -2,7 +2,6 @@
 
 #include <arpa/inet.h>
 
-#include "message_dialog.h"
 #include "catalogue/catalogue_file.h"
 #include "catalogue/catalogue_takeover.h"
 #include "catalogue/catalogue_updater.h"
@@ -13,6 +12,7 @@
 #include "engine/test_messages.h"
 #include "frame_images.h"
 #include "message_box_style.h"
+#include "message_dialog.h"
 #include "qv/platform/ipv6_text.h"
 #include "qvapi.h"
 #include "test_hooks.h"
@@ -97,10 +97,12 @@ void MainWindow::OnPageCommand(const std::string& name, const std::vector<std::s
     void (*handler)(MainWindow&, const std::vector<std::string>&);
   };
   static const Route routes[] = {
-      {"FormatCheck", [](MainWindow& w, const auto& a) {
+      {"FormatCheck",
+       [](MainWindow& w, const auto& a) {
          w.FormatCheck(integerArgument(a, 0), integerArgument(a, 1), integerArgument(a, 2));
        }},
-      {"UpdateChecksInfo", [](MainWindow& w, const auto& a) { w.UpdateChecksInfo(integerArgument(a, 0), integerArgument(a, 1)); }},
+      {"UpdateChecksInfo",
+       [](MainWindow& w, const auto& a) { w.UpdateChecksInfo(integerArgument(a, 0), integerArgument(a, 1)); }},
       {"ProvCheck", [](MainWindow& w, const auto& a) { w.ProvCheck(integerArgument(a, 0), integerArgument(a, 1)); }},
       {"FillTestsTable", [](MainWindow& w, const auto&) { w.FillTestsTable(); }},
       {"StartTests", [](MainWindow& w, const auto& a) { w.StartTests(integerArgument(a, 0)); }},
@@ -129,13 +131,16 @@ bool MainWindow::callExternal(const std::string& name, const std::vector<ScriptV
       {"OnViewReport", [](MainWindow& w, const auto&) { w.OnViewReport(); }},
       {"OnViewResults", [](MainWindow& w, const auto&) { w.OnViewResults(); }},
       {"OnTestParams", [](MainWindow& w, const auto&) { w.OnTestParams(); }},
-      {"CancelTests", [](MainWindow& w, const auto& a) {
+      {"CancelTests",
+       [](MainWindow& w, const auto& a) {
          if (allIntegers(a, 1)) w.CancelTests(a[0].number);
        }},
-      {"ShowReport", [](MainWindow& w, const auto& a) {
+      {"ShowReport",
+       [](MainWindow& w, const auto& a) {
          if (allIntegers(a, 1)) w.ShowReport(a[0].number);
        }},
-      {"EditProvider", [](MainWindow& w, const auto& a) {
+      {"EditProvider",
+       [](MainWindow& w, const auto& a) {
          if (allIntegers(a, 2)) w.EditProvider(a[0].number, a[1].number);
        }},
       {"OnCancelAllTests", [](MainWindow& w, const auto&) { w.OnCancelAllTests(); }},
@@ -249,7 +254,8 @@ void MainWindow::startRun(std::int32_t bandwidth) {
 LResult MainWindow::windowProc(std::uint32_t id, WParam wParam, LParam lParam) {
   switch (id) {
     case catalogue::WM_UPDATESTATUS:
-      if (pageState_ == PageUpdating) runScript(ScriptCall("UpdateFtpStatus").number(static_cast<std::int64_t>(wParam)).str());
+      if (pageState_ == PageUpdating)
+        runScript(ScriptCall("UpdateFtpStatus").number(static_cast<std::int64_t>(wParam)).str());
       return 0;
     case catalogue::WM_UPDATEDATA:
       updateThread_.id = 0;

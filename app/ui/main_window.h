@@ -109,7 +109,7 @@ class MainWindow : public HtmlDialog {
   bool closing_ = false;
 
   std::string panelScript_;
-  int activePart_ = 1;  // 1: the providers of the catalogue, 0: the single host
+  int activePart_ = 1;              // 1: the providers of the catalogue, 0: the single host
   catalogue::Provider singleHost_;  // blank, all four formats ticked, until a single-host run
   bool singleHostMode_ = false;
 };

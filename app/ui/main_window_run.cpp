@@ -4,14 +4,14 @@
 #include <mutex>
 
 #include "common/ipv4_text.h"
-#include "qv/platform/ipv6_text.h"
-#include "message_dialog.h"
+#include "engine/provider_worker.h"
 #include "engine/results_rows.h"
 #include "engine/test_messages.h"
-#include "engine/provider_worker.h"
 #include "error_dialog.h"
 #include "main_window.h"
 #include "message_box_style.h"
+#include "message_dialog.h"
+#include "qv/platform/ipv6_text.h"
 #include "report_file_chooser.h"
 #include "report_view_dialog.h"
 #include "reports/report_collection.h"
@@ -45,8 +45,8 @@ void MainWindow::FillTestsTable() {
   }
   // The rows and the two buttons reach the page as one script, before any notification.
   runObserver_->beginBatch();
-  const bool begun =
-      coordinator_->beginRun(catalogue::ProviderCatalogue::instance(), singleHostMode_ ? &singleHost_ : nullptr);
+  const bool begun = coordinator_->beginRun(catalogue::ProviderCatalogue::instance(),
+                                            singleHostMode_ ? &singleHost_ : nullptr);
   runObserver_->endBatch();
   testJournal(begun ? "run begun" : "run not begun");
   // Without its threads the run cannot go on; the page offers the way back at once.
@@ -55,7 +55,7 @@ void MainWindow::FillTestsTable() {
 
 void MainWindow::DisplayGeneralResults() {
   if (pageState_ != PageResults || !allowNavigation_) return;  // once per load of the results page
-  allowNavigation_ = false;  // the results page has loaded
+  allowNavigation_ = false;                                    // the results page has loaded
   gtk_widget_queue_draw(GTK_WIDGET(window()));
   engine::TestRun* run = coordinator_ ? coordinator_->results() : nullptr;
   if (!run) return;
@@ -137,8 +137,7 @@ LResult MainWindow::OnTestMessage(std::uint32_t id, WParam wParam, LParam lParam
       // Only from the progress page: a user who has gone back to the parameters stays there.
       if (pageState_ == PageTesting && !endingRun_) OnViewResults();
       return 0;
-    default:
-      break;
+    default: break;
   }
   if (pageState_ != PageTesting || endingRun_) return 0;
   if (auto call = progressPageCall(id, wParam, lParam)) {
@@ -156,8 +155,8 @@ std::string MainWindow::errorSubjectOfRun(std::int32_t code) const {
   std::lock_guard lock(*run);
   const engine::TestJob* job = run->find(run->currentGuid);
   if (!job) return {};
-  return errorSubject(code, job->displayName, job->ipText.empty() ? job->hostName : job->ipText,
-                      job->measuredBandwidth, job->requiredBandwidth);
+  return errorSubject(code, job->displayName, job->ipText.empty() ? job->hostName : job->ipText, job->measuredBandwidth,
+                      job->requiredBandwidth);
 }
 
 void MainWindow::endTestRun() {

@@ -2,9 +2,9 @@
 
 #include <arpa/inet.h>
 
-#include "message_dialog.h"
 #include "catalogue/provider_input.h"
 #include "message_box_style.h"
+#include "message_dialog.h"
 
 namespace qv::ui {
 

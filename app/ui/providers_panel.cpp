@@ -6,12 +6,12 @@
 #include <mutex>
 
 #include "add_provider_dialog.h"
-#include "message_dialog.h"
 #include "catalogue/provider_catalogue.h"
 #include "dialog_resources.h"
 #include "edit_provider_dialog.h"
 #include "main_window.h"
 #include "message_box_style.h"
+#include "message_dialog.h"
 #include "panel_script.h"
 #include "resource_address.h"
 #include "test_hooks.h"
@@ -33,9 +33,8 @@ void MainWindow::buildPanelScript() {
                                                                     G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr);
   if (!bytes) {
     // Without its table the main page is no use: say so and end at once, saving nothing.
-    showMessageDialog(window(),
-                  "Failed load providers table source: " + std::to_string(ENOENT) + ".\nProgram will exit now",
-                  MB_OK);
+    showMessageDialog(
+        window(), "Failed load providers table source: " + std::to_string(ENOENT) + ".\nProgram will exit now", MB_OK);
     _exit(kMissingFragmentExit);
   }
   gsize size = 0;

@@ -2,9 +2,9 @@
 
 #include <system_error>
 
-#include "message_dialog.h"
 #include "common/data_folder.h"
 #include "message_box_style.h"
+#include "message_dialog.h"
 #include "report_file_name.h"
 #include "test_hooks.h"
 
@@ -75,8 +75,8 @@ std::optional<std::filesystem::path> chooseReportToSave(GtkWindow* parent) {
     // The dialog asked about the name as typed; with the extension added it names another file.
     std::error_code error;
     if (named == *chosen || !std::filesystem::exists(named, error)) return named;
-    const std::string question =
-        "A file named \"" + named.filename().string() + "\" already exists. Do you want to replace it?";
+    const std::string question = "A file named \"" + named.filename().string() +
+                                 "\" already exists. Do you want to replace it?";
     if (showMessageDialog(parent, question, kQuestionYesNo) == IDYES) return named;
     // Not that file: back to the file dialog, as the dialog's own question does, to choose another.
     again = *chosen;

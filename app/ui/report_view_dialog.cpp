@@ -1,9 +1,9 @@
 #include "report_view_dialog.h"
 
-#include "message_dialog.h"
 #include "dialog_resources.h"
 #include "host_flags.h"
 #include "message_box_style.h"
+#include "message_dialog.h"
 #include "reports/report_collection.h"
 
 namespace qv::ui {

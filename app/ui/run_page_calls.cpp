@@ -30,8 +30,7 @@ std::optional<std::string> progressPageCall(std::uint32_t id, WParam first, LPar
       const auto* text = reinterpret_cast<const char*>(second);
       return ScriptCall("SetTestingTitle").text(text ? text : "").str();
     }
-    case WM_TEST_PROVIDER_DONE:
-      return ScriptCall("EnableCancel").number(asInt(first)).boolean(second != 0).str();
+    case WM_TEST_PROVIDER_DONE: return ScriptCall("EnableCancel").number(asInt(first)).boolean(second != 0).str();
     case WM_TEST_ENABLE_PARAMS: return enableTestParamsCall(first != 0);
     case WM_TEST_ENABLE_RESULTS: return enableViewResultsCall(first != 0);
     case WM_TEST_ENABLE_CANCELALL: return ScriptCall("EnableCancelAll").boolean(first != 0).str();
@@ -97,6 +96,8 @@ std::string errorSubject(std::int32_t code, const std::string& provider, const s
   return text;
 }
 
-std::string setErrorSubjectCall(const std::string& subject) { return ScriptCall("SetErrorSubject").text(subject).str(); }
+std::string setErrorSubjectCall(const std::string& subject) {
+  return ScriptCall("SetErrorSubject").text(subject).str();
+}
 
 }  // namespace qv::ui

@@ -10,8 +10,7 @@ namespace qv::ui {
 // The pages need script evaluation as WebKitGTK 2.40 offers it.
 inline constexpr unsigned kEngineMajor = 2;
 inline constexpr unsigned kEngineMinor = 40;
-inline constexpr const char* kEngineTooOld =
-    "WebKitGTK version 2.40 or higher must be installed to run this program.";
+inline constexpr const char* kEngineTooOld = "WebKitGTK version 2.40 or higher must be installed to run this program.";
 
 bool engineRecentEnough(unsigned major, unsigned minor);
 

@@ -79,9 +79,10 @@ WebKitWebContext* documentWebContext() {
 }
 
 void disableOutgoingFeatures(WebKitSettings* settings) {
-  static constexpr const char* kOutgoing[] = {"LinkPreconnect", "LinkPreconnectEarlyHints", "LinkPreload",
-                                               "LinkPrefetch",   "LinkDNSPrefetch",          "WebSocket",
-                                               "BeaconAPI",      "MediaPreloading",          "ServiceWorkerNavigationPreload"};
+  static constexpr const char* kOutgoing[] = {
+      "LinkPreconnect", "LinkPreconnectEarlyHints", "LinkPreload",
+      "LinkPrefetch",   "LinkDNSPrefetch",          "WebSocket",
+      "BeaconAPI",      "MediaPreloading",          "ServiceWorkerNavigationPreload"};
   WebKitFeatureList* features = webkit_settings_get_all_features();
   for (gsize i = 0; i < webkit_feature_list_get_length(features); ++i) {
     WebKitFeature* feature = webkit_feature_list_get(features, i);
@@ -95,8 +96,8 @@ void disableOutgoingFeatures(WebKitSettings* settings) {
 void finishRequest(WebKitURISchemeRequest* request, GBytes* bytes, const std::string& mimeType,
                    const char* securityPolicy) {
   GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-  WebKitURISchemeResponse* response =
-      webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
+  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream,
+                                                                     static_cast<gint64>(g_bytes_get_size(bytes)));
   webkit_uri_scheme_response_set_content_type(response, mimeType.c_str());
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   soup_message_headers_append(headers, "Content-Security-Policy",

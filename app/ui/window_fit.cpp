@@ -17,7 +17,8 @@ std::string scrolledPageStyle(int pageWidth, int pageHeight) {
   // Scroll bars of the page's own look, shown all the time: the engine's overlay bars show only
   // while the page scrolls, so nothing would tell that part of it is out of view.
   return "html { overflow: auto !important; min-width: " + std::to_string(pageWidth) +
-         "px; min-height: " + std::to_string(pageHeight) + "px; }\n"
+         "px; min-height: " + std::to_string(pageHeight) +
+         "px; }\n"
          "::-webkit-scrollbar { width: 12px; height: 12px; background: #DCE6F2; }\n"
          "::-webkit-scrollbar-thumb { background: #8DA6C6; border: 2px solid #DCE6F2; border-radius: 6px; }\n"
          "::-webkit-scrollbar-corner { background: #DCE6F2; }\n";

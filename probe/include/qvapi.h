@@ -38,31 +38,31 @@ QVAPI_EXPORT int QvDoPathchar(const char* host, int timeoutMs, unsigned int targ
 QVAPI_EXPORT int QvCancelPathchar(int handle);
 
 /* ports is borrowed, not copied: keep it unchanged until PM_PORTS_DONE or the cancel's return. */
-QVAPI_EXPORT int QvDoPortsProbe(const char* host, int timeoutMs, const int* ports, int portCount,
-                                unsigned int target, int isThread);
+QVAPI_EXPORT int QvDoPortsProbe(const char* host, int timeoutMs, const int* ports, int portCount, unsigned int target,
+                                int isThread);
 QVAPI_EXPORT int QvCancelPortsProbe(int handle);
 
 /* Messages posted to the caller: (first parameter, second parameter). */
 enum QvProbeMessage {
-  PM_RESOLVE_DONE = 3024,    /* 1 success / 0 failure, error code */
-  PM_RESOLVE_ADDRESS = 3025, /* IPv4 address in network byte order, 0 */
+  PM_RESOLVE_DONE = 3024,     /* 1 success / 0 failure, error code */
+  PM_RESOLVE_ADDRESS = 3025,  /* IPv4 address in network byte order, 0 */
   PM_RESOLVE_ADDRESS6 = 3026, /* text key of an IPv6 address, 0 */
-  PM_PROGRESS = 3044,        /* PROGRESS_*, percentage 0 to 100 */
-  PM_CANCEL = 3064,          /* to a probe's thread: stop */
-  PM_PING_SENT = 3084,       /* request number from 1, 0 */
-  PM_PING_REPLY = 3085,      /* request number, round-trip ms */
-  PM_PING_TIMEOUT = 3086,    /* request number, 0 */
-  PM_PING_DONE = 3088,       /* 1 finished / 0 failed, error code */
-  PM_TRACE_HOP_START = 3094, /* time-to-live, 0 */
-  PM_TRACE_HOP = 3098,       /* mean ms << 16 | time-to-live, responder address */
-  PM_TRACE_DONE = 3099,      /* 1 finished / 0 failed, last time-to-live or error code */
-  PM_TRACE_HOP6 = 3100,      /* mean ms << 16 | hop limit, text key of the responder (0: none) */
-  PM_PORT_CONNECTING = 3105, /* port, 0 */
-  PM_PORT_RESULT = 3106,     /* port, PORT_OPEN / PORT_CLOSED / PORT_NO_ANSWER */
-  PM_PORTS_DONE = 3107,      /* 1 finished / 0 failed, error code */
-  PM_PATHCHAR_START = 3119,  /* 0, 0 */
-  PM_PATHCHAR_RESULT = 3120, /* bandwidth estimate in kbit/s, what it rests on (QV_PATHCHAR_*) */
-  PM_PATHCHAR_DONE = 3121    /* 1 finished / 0 failed, error code */
+  PM_PROGRESS = 3044,         /* PROGRESS_*, percentage 0 to 100 */
+  PM_CANCEL = 3064,           /* to a probe's thread: stop */
+  PM_PING_SENT = 3084,        /* request number from 1, 0 */
+  PM_PING_REPLY = 3085,       /* request number, round-trip ms */
+  PM_PING_TIMEOUT = 3086,     /* request number, 0 */
+  PM_PING_DONE = 3088,        /* 1 finished / 0 failed, error code */
+  PM_TRACE_HOP_START = 3094,  /* time-to-live, 0 */
+  PM_TRACE_HOP = 3098,        /* mean ms << 16 | time-to-live, responder address */
+  PM_TRACE_DONE = 3099,       /* 1 finished / 0 failed, last time-to-live or error code */
+  PM_TRACE_HOP6 = 3100,       /* mean ms << 16 | hop limit, text key of the responder (0: none) */
+  PM_PORT_CONNECTING = 3105,  /* port, 0 */
+  PM_PORT_RESULT = 3106,      /* port, PORT_OPEN / PORT_CLOSED / PORT_NO_ANSWER */
+  PM_PORTS_DONE = 3107,       /* 1 finished / 0 failed, error code */
+  PM_PATHCHAR_START = 3119,   /* 0, 0 */
+  PM_PATHCHAR_RESULT = 3120,  /* bandwidth estimate in kbit/s, what it rests on (QV_PATHCHAR_*) */
+  PM_PATHCHAR_DONE = 3121     /* 1 finished / 0 failed, error code */
 };
 
 /* PM_PATHCHAR_RESULT's second parameter: what the estimate rests on (0 when there is no estimate).

@@ -46,9 +46,7 @@ bool CBaseSocket::Open(int protocolNumber) {
   icmpDatagram_ = false;
   switch (protocolNumber) {
     case 0:
-    case 6:
-      fd = socket(family_, SOCK_STREAM | kFlags, protocolNumber);
-      break;
+    case 6: fd = socket(family_, SOCK_STREAM | kFlags, protocolNumber); break;
     case 1: {
       // ICMP of the socket's family: ICMPv6 over IPv6.
       const int icmp = family_ == AF_INET6 ? static_cast<int>(IPPROTO_ICMPV6) : static_cast<int>(IPPROTO_ICMP);
@@ -61,12 +59,8 @@ bool CBaseSocket::Open(int protocolNumber) {
       }
       break;
     }
-    case 17:
-      fd = socket(AF_INET, SOCK_DGRAM | kFlags, IPPROTO_UDP);
-      break;
-    default:
-      errno = EPROTONOSUPPORT;
-      break;
+    case 17: fd = socket(AF_INET, SOCK_DGRAM | kFlags, IPPROTO_UDP); break;
+    default: errno = EPROTONOSUPPORT; break;
   }
   if (fd < 0) {
     TakeSocketError();
@@ -151,7 +145,8 @@ WindowHandle CBaseSocket::SinkWindow() { return NotificationSink::window(); }
 
 int CBaseSocket::Receive(std::uint8_t* buffer, std::size_t size) {
   if (socket_ < 0) return -1;
-  const ssize_t n = protocol_ == 6 ? recv(socket_, buffer, size, 0) : recvfrom(socket_, buffer, size, 0, nullptr, nullptr);
+  const ssize_t n = protocol_ == 6 ? recv(socket_, buffer, size, 0)
+                                   : recvfrom(socket_, buffer, size, 0, nullptr, nullptr);
   if (n < 0) TakeSocketError();
   return static_cast<int>(n);
 }

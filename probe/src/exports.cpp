@@ -1,10 +1,10 @@
 // The library's twelve exported functions; everything else stays hidden.
 #include "argument_checks.h"
-#include "probe_thread.h"
-#include "qvapi.h"
 #include "pathchar_probe.h"
 #include "ping_probe.h"
 #include "port_probe.h"
+#include "probe_thread.h"
+#include "qvapi.h"
 #include "resolve_probe.h"
 #include "trace_probe.h"
 
@@ -50,8 +50,7 @@ extern "C" int QvCancelPathchar(int handle) { return cancelProbe(handle, HandleA
 
 extern "C" int QvDoPortsProbe(const char* host, int timeoutMs, const int* ports, int portCount, unsigned int target,
                               int isThread) {
-  if (!portsArgumentsValid(host, timeoutMs, ports, portCount, target) || !replyTargetValid(target, isThread))
-    return 0;
+  if (!portsArgumentsValid(host, timeoutMs, ports, portCount, target) || !replyTargetValid(target, isThread)) return 0;
   return startPortsProbe(host, timeoutMs, ports, portCount, replyTarget(target, isThread));
 }
 

@@ -67,7 +67,9 @@ int lookUpAddressList(const std::string& host, ResolveFamilies families, HostEnt
     return 0;
   }
   addrinfo hints{};
-  hints.ai_family = families == ResolveFamilies::Ipv6 ? AF_INET6 : families == ResolveFamilies::Ipv4 ? AF_INET : AF_UNSPEC;
+  hints.ai_family = families == ResolveFamilies::Ipv6   ? AF_INET6
+                    : families == ResolveFamilies::Ipv4 ? AF_INET
+                                                        : AF_UNSPEC;
   // One entry per address (not one per socket type); only the families this machine has an
   // address of, as ping and the like ask. A machine with loopback addresses alone would then
   // find nothing, not even localhost: asked again without that rule, it finds what the name has.
@@ -111,7 +113,8 @@ std::shared_ptr<HostLookup> HostLookup::start(const std::string& host, ResolveFa
       std::lock_guard lock(state->mutex);
       if (state->cancelled) return;
       state->entry = std::move(entry);
-      postMessage(window, messageId, number, static_cast<LParam>((static_cast<std::uint32_t>(lookupError) & 0xFFFFu) << 16));
+      postMessage(window, messageId, number,
+                  static_cast<LParam>((static_cast<std::uint32_t>(lookupError) & 0xFFFFu) << 16));
     }).detach();
   } catch (const std::system_error&) {
     error = wsa::NoBufferSpace;

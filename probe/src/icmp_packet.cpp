@@ -106,14 +106,9 @@ std::optional<EchoAnswer> echoAnswer(const std::uint8_t* packet, std::size_t siz
       answer.identifier = big16(icmp + 4);
       answer.sequence = big16(icmp + 6);
       return answer;
-    case kIcmpTimeExceeded:
-      answer.kind = EchoAnswer::Kind::TimeExceeded;
-      break;
-    case kIcmpUnreachable:
-      answer.kind = EchoAnswer::Kind::Unreachable;
-      break;
-    default:
-      return std::nullopt;
+    case kIcmpTimeExceeded: answer.kind = EchoAnswer::Kind::TimeExceeded; break;
+    case kIcmpUnreachable: answer.kind = EchoAnswer::Kind::Unreachable; break;
+    default: return std::nullopt;
   }
   const std::uint8_t* quoted = icmp + kIcmpHeader;
   const std::size_t quotedSize = size - header - kIcmpHeader;
@@ -131,7 +126,8 @@ std::size_t wrapIcmpError(std::uint8_t type, std::uint8_t code, const std::uint8
                           std::uint32_t quotedDestination, std::uint32_t offender, std::uint8_t* out,
                           std::size_t outSize) {
   constexpr std::size_t kFixed = kIcmpHeader + kIpHeader;
-  if (quotedSize > kMaxDatagram || kIpHeader + kFixed + quotedSize > outSize || (quotedSize != 0 && quotedIcmp == nullptr))
+  if (quotedSize > kMaxDatagram || kIpHeader + kFixed + quotedSize > outSize ||
+      (quotedSize != 0 && quotedIcmp == nullptr))
     return 0;
   std::uint8_t icmp[kFixed + kMaxDatagram] = {type, code};
   std::uint8_t* quoted = icmp + kIcmpHeader;

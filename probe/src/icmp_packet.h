@@ -62,7 +62,7 @@ struct EchoAnswer {
   Kind kind = Kind::Reply;
   std::uint16_t identifier = 0;
   std::uint16_t sequence = 0;
-  std::uint32_t source = 0;              // who answered, network byte order
+  std::uint32_t source = 0;             // who answered, network byte order
   std::uint32_t quotedDestination = 0;  // where the quoted request went; 0 for a reply
 };
 

@@ -14,8 +14,8 @@
 #include "icmpv6_packet.h"
 #include "notification_sink.h"
 #include "peer_address.h"
-#include "qv/platform/ipv6_text.h"
 #include "qv/platform/clock.h"
+#include "qv/platform/ipv6_text.h"
 #include "qv/platform/socket_errors.h"
 #include "qv/platform/socket_select.h"
 #include "qvapi.h"
@@ -139,10 +139,10 @@ bool CIcmpSocket::SendEcho(const char* host, int replyFlag, std::uint16_t identi
 
 bool CIcmpSocket::SendSizedEcho(const char* host, int replyFlag, std::uint16_t identifier, std::size_t length,
                                 std::uint16_t sequence, std::uint32_t word) {
-  const auto message =
-      Family() == AF_INET6
-          ? buildEcho6Message(replyFlag == 0 ? kIcmpv6EchoRequest : kIcmpv6EchoReply, identifier, sequence, word, length)
-          : buildEchoMessage(replyFlag == 0 ? kIcmpEchoRequest : kIcmpEchoReply, identifier, sequence, word, length);
+  const auto message = Family() == AF_INET6 ? buildEcho6Message(replyFlag == 0 ? kIcmpv6EchoRequest : kIcmpv6EchoReply,
+                                                                identifier, sequence, word, length)
+                                            : buildEchoMessage(replyFlag == 0 ? kIcmpEchoRequest : kIcmpEchoReply,
+                                                               identifier, sequence, word, length);
   return SendTo(host, message.data(), message.size());
 }
 
@@ -252,8 +252,8 @@ int CIcmpSocket::ReceiveIcmpv6AsIp(std::uint8_t* buffer, std::size_t size) {
   }
   const auto quoted = quotedDestination6(data, static_cast<std::size_t>(n));
   const std::uint32_t quotedToken = quoted ? TokenOf(*quoted) : 0;
-  const std::size_t length =
-      translateIcmpv6(data, static_cast<std::size_t>(n), TokenOf(from.sin6_addr), quotedToken, buffer, size);
+  const std::size_t length = translateIcmpv6(data, static_cast<std::size_t>(n), TokenOf(from.sin6_addr), quotedToken,
+                                             buffer, size);
   if (length == 0) {
     const std::uint8_t unknown[8] = {kIcmpUnknownType};
     return static_cast<int>(wrapInIpHeader(unknown, sizeof unknown, 0, buffer, size));

@@ -54,8 +54,7 @@ LResult NotificationSink::dispatch(WindowHandle window, std::uint32_t id, WParam
   const auto error = static_cast<int>(selectError(lParam));
   const std::uint32_t event = selectEvent(lParam);
   switch (id) {
-    case WM_TIMER:
-      return object->OnTimer();
+    case WM_TIMER: return object->OnTimer();
     case SM_SOCKET_EVENT:
       switch (event) {
         case kSelectRead: return object->OnRead(error);
@@ -64,12 +63,9 @@ LResult NotificationSink::dispatch(WindowHandle window, std::uint32_t id, WParam
         case kSelectClose: return object->OnClose(error);
         default: return 1;
       }
-    case SM_SOCKET_ACCEPT:
-      return event == kSelectAccept ? object->OnAccept(error) : 1;
-    case SM_SOCKET_CONNECT:
-      return event == kSelectConnect ? object->OnConnect(error) : 1;
-    default:
-      return defWindowProc(window, id, wParam, lParam);
+    case SM_SOCKET_ACCEPT: return event == kSelectAccept ? object->OnAccept(error) : 1;
+    case SM_SOCKET_CONNECT: return event == kSelectConnect ? object->OnConnect(error) : 1;
+    default: return defWindowProc(window, id, wParam, lParam);
   }
 }
 

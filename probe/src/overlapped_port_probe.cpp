@@ -99,12 +99,9 @@ void COverlappedPortProbe::ConnectWhatFits() {
         requests_.failedBeforeConnecting(connect->LastError());
         return;
       }
-      case PortConnect::Started::ConnectFailed:
-        requests_.failedToConnect(connect->LastError());
-        return;
+      case PortConnect::Started::ConnectFailed: requests_.failedToConnect(connect->LastError()); return;
       case PortConnect::Started::InProgress:
-      case PortConnect::Started::Finished:
-        break;
+      case PortConnect::Started::Finished: break;
     }
     requests_.connecting();
     if (connect->done()) {
@@ -120,8 +117,7 @@ std::optional<RunResult> COverlappedPortProbe::PostReports() {
   for (;;) {
     const PortRequests::Report report = requests_.nextReport();
     switch (report.kind) {
-      case PortRequests::Report::Kind::None:
-        return std::nullopt;
+      case PortRequests::Report::Kind::None: return std::nullopt;
       case PortRequests::Report::Kind::Connecting:
         replyTo_.post(PM_PORT_CONNECTING, static_cast<WParam>(ports_[report.index]), 0);
         break;
@@ -129,12 +125,8 @@ std::optional<RunResult> COverlappedPortProbe::PostReports() {
         replyTo_.post(PM_PORT_RESULT, static_cast<WParam>(ports_[report.index]), report.state);
         replyTo_.post(PM_PROGRESS, PROGRESS_PORTS, progressValue(report.percent));
         break;
-      case PortRequests::Report::Kind::Finished:
-        lastError_ = 0;
-        return RunResult::Finished;
-      case PortRequests::Report::Kind::Failed:
-        lastError_ = report.error;
-        return RunResult::Failed;
+      case PortRequests::Report::Kind::Finished: lastError_ = 0; return RunResult::Finished;
+      case PortRequests::Report::Kind::Failed: lastError_ = report.error; return RunResult::Failed;
     }
   }
 }

@@ -38,13 +38,9 @@ RunResult COverlappedTraceProbe::Run() {
     if (auto ended = PostReports()) return *ended;
     ArmTimer();
     switch (pumpOne()) {
-      case Pumped::Quit:
-        lastError_ = 0;
-        return RunResult::Finished;
-      case Pumped::Cancel:
-        return RunResult::Cancelled;
-      case Pumped::Handled:
-        break;
+      case Pumped::Quit: lastError_ = 0; return RunResult::Finished;
+      case Pumped::Cancel: return RunResult::Cancelled;
+      case Pumped::Handled: break;
     }
   }
 }
@@ -75,8 +71,7 @@ std::optional<RunResult> COverlappedTraceProbe::PostReports() {
   for (;;) {
     const TraceRequests::Report report = requests_.nextReport();
     switch (report.kind) {
-      case TraceRequests::Report::Kind::None:
-        return std::nullopt;
+      case TraceRequests::Report::Kind::None: return std::nullopt;
       case TraceRequests::Report::Kind::HopStart:
         lastTtl_ = report.ttl;
         replyTo_.post(PM_TRACE_HOP_START, static_cast<WParam>(report.ttl), 0);
@@ -88,9 +83,7 @@ std::optional<RunResult> COverlappedTraceProbe::PostReports() {
         lastTtl_ = report.ttl;
         lastError_ = 0;
         return RunResult::Finished;
-      case TraceRequests::Report::Kind::Failed:
-        lastError_ = report.error;
-        return RunResult::Failed;
+      case TraceRequests::Report::Kind::Failed: lastError_ = report.error; return RunResult::Failed;
     }
   }
 }

@@ -59,10 +59,8 @@ RunResult CPathcharProbe::Request(std::size_t size) {
       case Pumped::Quit:
         ready_ = true;  // the request counts as answered
         break;
-      case Pumped::Cancel:
-        return RunResult::Cancelled;
-      case Pumped::Handled:
-        break;
+      case Pumped::Cancel: return RunResult::Cancelled;
+      case Pumped::Handled: break;
     }
   }
   return RunResult::Finished;

@@ -16,13 +16,9 @@ RunResult CPingProbe::Run() {
   for (;;) {
     if (!ready_) {
       switch (pumpOne()) {
-        case Pumped::Quit:
-          replyTo_.post(PM_PROGRESS, PROGRESS_PING, 100);
-          return RunResult::Finished;
-        case Pumped::Cancel:
-          return RunResult::Cancelled;
-        case Pumped::Handled:
-          continue;
+        case Pumped::Quit: replyTo_.post(PM_PROGRESS, PROGRESS_PING, 100); return RunResult::Finished;
+        case Pumped::Cancel: return RunResult::Cancelled;
+        case Pumped::Handled: continue;
       }
     }
     // A count below 1 sends nothing rather than counting up forever.

@@ -118,13 +118,13 @@ void CPortProbe::PostFinal(RunResult result, int error) const {
 
 int startPortsProbe(const char* host, int timeoutMs, const int* ports, int portCount, ReplyTarget replyTo) {
   if (threadProbeMode() == ProbeMode::Overlapped && timeoutMs >= 1 && portCount >= 1) {
-    std::shared_ptr<COverlappedPortProbe> probe(new (std::nothrow) COverlappedPortProbe(
-        replyTo, host, timeoutMs, ports, static_cast<unsigned>(portCount)));
+    std::shared_ptr<COverlappedPortProbe> probe(
+        new (std::nothrow) COverlappedPortProbe(replyTo, host, timeoutMs, ports, static_cast<unsigned>(portCount)));
     if (!probe) return 0;
     return startProbeThread([probe] { return runSocketProbe(*probe); });
   }
-  std::shared_ptr<CPortProbe> probe(new (std::nothrow) CPortProbe(replyTo, host, timeoutMs, ports,
-                                                                   static_cast<unsigned>(portCount)));
+  std::shared_ptr<CPortProbe> probe(new (std::nothrow)
+                                        CPortProbe(replyTo, host, timeoutMs, ports, static_cast<unsigned>(portCount)));
   if (!probe) return 0;
   return startProbeThread([probe] { return runSocketProbe(*probe); });
 }

@@ -34,10 +34,10 @@ class PortRequests {
   struct Report {
     enum class Kind { None, Connecting, Result, Finished, Failed };
     Kind kind = Kind::None;
-    unsigned index = 0;   // Connecting, Result
-    int state = 0;        // Result: 1 open, 2 closed, 3 no answer
-    int percent = 0;      // Result: the progress that follows it
-    int error = 0;        // Failed
+    unsigned index = 0;  // Connecting, Result
+    int state = 0;       // Result: 1 open, 2 closed, 3 no answer
+    int percent = 0;     // Result: the progress that follows it
+    int error = 0;       // Failed
   };
   // The next message due; None while it waits on a connect. Nothing follows Finished or Failed.
   Report nextReport();

@@ -36,6 +36,8 @@ int runSocketProbe(Probe& probe) {
 }
 
 // Progress as a percentage: a larger value is posted as 100.
-inline LParam progressValue(long long percent) { return static_cast<LParam>(percent < 0 ? 0 : percent > 100 ? 100 : percent); }
+inline LParam progressValue(long long percent) {
+  return static_cast<LParam>(percent < 0 ? 0 : percent > 100 ? 100 : percent);
+}
 
 }  // namespace qv::probe

@@ -20,10 +20,8 @@ bool isConnectOutcome(int error) {
     case ETIMEDOUT:
     case ECONNRESET:
     case EACCES:
-    case EPERM:
-      return true;
-    default:
-      return false;
+    case EPERM: return true;
+    default: return false;
   }
 }
 

@@ -26,13 +26,9 @@ RunResult CTraceProbe::Run() {
   for (;;) {
     if (!ready_) {
       switch (pumpOne()) {
-        case Pumped::Quit:
-          lastError_ = 0;
-          return RunResult::Finished;
-        case Pumped::Cancel:
-          return RunResult::Cancelled;
-        case Pumped::Handled:
-          continue;
+        case Pumped::Quit: lastError_ = 0; return RunResult::Finished;
+        case Pumped::Cancel: return RunResult::Cancelled;
+        case Pumped::Handled: continue;
       }
     }
     if (hopsLeft <= 0 || reached_) {
@@ -106,8 +102,7 @@ int startTraceProbe(const char* host, int probesPerHop, int timeoutMs, int maxHo
     if (!probe) return 0;
     return startProbeThread([probe] { return runSocketProbe(*probe); });
   }
-  std::shared_ptr<CTraceProbe> probe(new (std::nothrow)
-                                         CTraceProbe(replyTo, host, probesPerHop, timeoutMs, maxHops));
+  std::shared_ptr<CTraceProbe> probe(new (std::nothrow) CTraceProbe(replyTo, host, probesPerHop, timeoutMs, maxHops));
   if (!probe) return 0;
   return startProbeThread([probe] { return runSocketProbe(*probe); });
 }

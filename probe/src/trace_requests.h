@@ -46,10 +46,10 @@ class TraceRequests {
   struct Report {
     enum class Kind { None, HopStart, Hop, Finished, Failed };
     Kind kind = Kind::None;
-    int ttl = 0;                 // HopStart, Hop, and the last time-to-live for Finished
-    std::uint32_t meanMs = 0;    // Hop
-    std::uint32_t responder = 0; // Hop: the node that answered last, network byte order
-    int error = 0;               // Failed
+    int ttl = 0;                  // HopStart, Hop, and the last time-to-live for Finished
+    std::uint32_t meanMs = 0;     // Hop
+    std::uint32_t responder = 0;  // Hop: the node that answered last, network byte order
+    int error = 0;                // Failed
   };
   // The next thing the caller is told; None while it still waits on a request. After Finished
   // or Failed there is nothing more.

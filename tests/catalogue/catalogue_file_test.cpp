@@ -7,10 +7,10 @@
 #include <fstream>
 #include <sstream>
 
-#include "provider_xml.h"
 #include "catalogue/catalogue_file.h"
-#include "temp_folder.h"
 #include "file_text.h"
+#include "provider_xml.h"
+#include "temp_folder.h"
 
 using qv::test::readFile;
 using qv::test::writeFile;
@@ -50,40 +50,61 @@ TEST(CatalogueFile, ReadsWhatEachFileHolds) {
     std::vector<std::uint32_t> formats;
   } cases[] = {
       {"a chosen format that is not offered is not chosen",
-       "<root bandwidth=\"64\">" + provider("a", "h", "0 1 0 0 1 1 0 0 0 0") + "</root>", 64, {{"a", CHK_DTYPE_QT}},
+       "<root bandwidth=\"64\">" + provider("a", "h", "0 1 0 0 1 1 0 0 0 0") + "</root>",
+       64,
+       {{"a", CHK_DTYPE_QT}},
        {CHK_DTYPE_QT}},
-      {"selected without any format", "<root bandwidth=\"64\">" + provider("a", "h", "0 0 0 0 0 0 0 0 1 0") + "</root>",
-       64, {{"a", CHK_SELF}}, {0}},
+      {"selected without any format",
+       "<root bandwidth=\"64\">" + provider("a", "h", "0 0 0 0 0 0 0 0 1 0") + "</root>",
+       64,
+       {{"a", CHK_SELF}},
+       {0}},
       {"only the exact text 1 sets a flag",
        "<root bandwidth=\"64\">" + provider("a", "h", "true yes 01 1 1 1 1 1 0 0") +
-           "<provider name=\"b\" ip=\"h\" flash=\" 1\" qt=\"1 \" real=\"1\" winmedia=\"0\" chk_flash=\"1\" chk_qt=\"1\" "
+           "<provider name=\"b\" ip=\"h\" flash=\" 1\" qt=\"1 \" real=\"1\" winmedia=\"0\" chk_flash=\"1\" "
+           "chk_qt=\"1\" "
            "chk_real=\"1\" chk_winmedia=\"0\" chk_self=\"1\" editable=\"TRUE\"/></root>",
-       64, {{"a", CHK_DTYPE_WM}, {"b", CHK_DTYPE_RM | CHK_SELF}}, {CHK_DTYPE_WM, CHK_DTYPE_RM}},
+       64,
+       {{"a", CHK_DTYPE_WM}, {"b", CHK_DTYPE_RM | CHK_SELF}},
+       {CHK_DTYPE_WM, CHK_DTYPE_RM}},
       {"bandwidth 300abc reads as 300", "<root bandwidth=\"300abc\"></root>", 300, {}, {}},
       {"bandwidth abc reads as 128", "<root bandwidth=\"abc\"></root>", 128, {}, {}},
       {"a missing bandwidth reads as 128 and the providers still load",
-       "<root>" + provider("a", "h", "1 0 0 0 1 0 0 0 0 1") + "</root>", 128, {{"a", CHK_DTYPE_FLASH}},
+       "<root>" + provider("a", "h", "1 0 0 0 1 0 0 0 0 1") + "</root>",
+       128,
+       {{"a", CHK_DTYPE_FLASH}},
        {CHK_DTYPE_FLASH}},
       {"a comment between providers ends the walk",
        "<root bandwidth=\"1\">" + provider("a", "h", "0 0 0 0 0 0 0 0 0 0") + "<!-- x -->" +
            provider("b", "h", "0 0 0 0 0 0 0 0 0 0") + "</root>",
-       1, {{"a", 0}}, {0}},
+       1,
+       {{"a", 0}},
+       {0}},
       {"an element of another name after the first provider is a provider",
        "<root bandwidth=\"1\">" + provider("a", "h", "0 0 0 0 0 0 0 0 0 0") +
            "<server name=\"b\" ip=\"h\" flash=\"0\" qt=\"0\" real=\"0\" winmedia=\"0\" chk_flash=\"0\" chk_qt=\"0\" "
            "chk_real=\"0\" chk_winmedia=\"0\" chk_self=\"0\" editable=\"0\"/></root>",
-       1, {{"a", 0}, {"b", 0}}, {0, 0}},
+       1,
+       {{"a", 0}, {"b", 0}},
+       {0, 0}},
       {"a missing attribute drops that provider and all after it",
-       "<root bandwidth=\"1\">" + provider("a", "h", "0 0 0 0 0 0 0 0 0 0") +
-           "<provider name=\"b\" ip=\"h\"/>" + provider("c", "h", "0 0 0 0 0 0 0 0 0 0") + "</root>",
-       1, {{"a", 0}}, {0}},
+       "<root bandwidth=\"1\">" + provider("a", "h", "0 0 0 0 0 0 0 0 0 0") + "<provider name=\"b\" ip=\"h\"/>" +
+           provider("c", "h", "0 0 0 0 0 0 0 0 0 0") + "</root>",
+       1,
+       {{"a", 0}},
+       {0}},
       {"white space between elements reads the same",
        "<root bandwidth=\"1\">\n  " + provider("a", "h", "0 0 0 0 0 0 0 0 0 0") + "\n  " +
            provider("b", "h", "0 0 0 0 0 0 0 0 0 0") + "\n</root>\n",
-       1, {{"a", 0}, {"b", 0}}, {0, 0}},
+       1,
+       {{"a", 0}, {"b", 0}},
+       {0, 0}},
       {"a malformed file gives an empty catalogue", "<root bandwidth=\"5\"><provider", 128, {}, {}},
       {"another document element gives an empty catalogue",
-       "<catalogue bandwidth=\"5\">" + provider("a", "h", "0 0 0 0 0 0 0 0 0 0") + "</catalogue>", 128, {}, {}},
+       "<catalogue bandwidth=\"5\">" + provider("a", "h", "0 0 0 0 0 0 0 0 0 0") + "</catalogue>",
+       128,
+       {},
+       {}},
   };
   TempFolder folder;
   for (const auto& c : cases) {
@@ -162,9 +183,10 @@ TEST(CatalogueFile, RoundTripsAddressesBandwidthAndDropsDerivedEntries) {
   ProviderCatalogue again;
   loadCatalogue(again, path);
   ASSERT_TRUE(saveCatalogue(again, path));
-  EXPECT_NE(readFile(path).find("name=\"chosen but not offered\" ip=\"y\" flash=\"0\" qt=\"0\" real=\"0\" winmedia=\"0\" "
-                                "chk_flash=\"0\""),
-            std::string::npos);
+  EXPECT_NE(
+      readFile(path).find("name=\"chosen but not offered\" ip=\"y\" flash=\"0\" qt=\"0\" real=\"0\" winmedia=\"0\" "
+                          "chk_flash=\"0\""),
+      std::string::npos);
 }
 
 TEST(CatalogueFile, LoadedProvidersAreNumberedInFileOrderAndTheNextOneFollows) {

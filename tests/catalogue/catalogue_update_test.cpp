@@ -5,23 +5,23 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
-#include "provider_xml.h"
 #include "catalogue/catalogue_file.h"
 #include "catalogue/catalogue_takeover.h"
 #include "catalogue/catalogue_updater.h"
 #include "catalogue/update_messages.h"
 #include "common/settings_store.h"
+#include "file_text.h"
 #include "ftp_server.h"
 #include "message_wait.h"
+#include "provider_xml.h"
 #include "qv/platform/message_queue.h"
 #include "qv/platform/window.h"
 #include "run_command.h"
 #include "temp_folder.h"
-#include "file_text.h"
 
 using qv::test::readFile;
 
@@ -62,8 +62,8 @@ class CatalogueUpdate : public ::testing::Test {
   }
   void configure(int port, std::int32_t lastUpdate) {
     std::filesystem::create_directories(home_.path() / "config" / "quorvane");
-    std::ofstream(SettingsStore::path()) << "[Quorvane]\nupdateServer=127.0.0.1:" << port << "\nupdateAccount="
-                                         << kAccount << "\nupdateNetrc=" << netrc_.string()
+    std::ofstream(SettingsStore::path()) << "[Quorvane]\nupdateServer=127.0.0.1:" << port
+                                         << "\nupdateAccount=" << kAccount << "\nupdateNetrc=" << netrc_.string()
                                          << "\nLastUpdate=" << static_cast<std::uint32_t>(lastUpdate) << "\n";
   }
 
@@ -77,13 +77,14 @@ class CatalogueUpdate : public ::testing::Test {
   Outcome update(ProviderCatalogue& catalogue, int stopAfterMs = -1) {
     Outcome outcome;
     bool done = false;
-    const WindowHandle window = createWindow([&](WindowHandle, std::uint32_t id, WParam first, LParam second) -> LResult {
-      if (id == WM_UPDATESTATUS) outcome.progress.push_back(static_cast<std::uint32_t>(first));
-      if (id == WM_UPDATEDATA)
-        outcome.replaced = takeOverCatalogue(catalogue, reinterpret_cast<const std::uint8_t*>(second), first);
-      if (id == WM_UPDATEDONE) done = true;
-      return 0;
-    });
+    const WindowHandle window = createWindow(
+        [&](WindowHandle, std::uint32_t id, WParam first, LParam second) -> LResult {
+          if (id == WM_UPDATESTATUS) outcome.progress.push_back(static_cast<std::uint32_t>(first));
+          if (id == WM_UPDATEDATA)
+            outcome.replaced = takeOverCatalogue(catalogue, reinterpret_cast<const std::uint8_t*>(second), first);
+          if (id == WM_UPDATEDONE) done = true;
+          return 0;
+        });
     const auto start = std::chrono::steady_clock::now();
     const CreatedThread thread = startCatalogueUpdate(window);
     EXPECT_NE(thread.handle, 0u);
@@ -154,10 +155,15 @@ TEST_F(CatalogueUpdate, CountersCataloguesAndTheirLimits) {
       {"a counter without a number", "none", three, 7, kUpdateNothingNew, 7, unchanged},
       {"a catalogue of 10000 bytes", "8", big, 7, kUpdateDownloaded, 8, {bigName, "mine"}},
       {"a catalogue of 10001 bytes", "8", big + " ", 7, kUpdateFailed, 7, unchanged},
-      {"counter -1 is the highest of all", "-1", three, 7, kUpdateDownloaded, 4294967295u,
+      {"counter -1 is the highest of all",
+       "-1",
+       three,
+       7,
+       kUpdateDownloaded,
+       4294967295u,
        {"new-1", "new-2", "new-3", "mine"}},
-      {"a catalogue without bandwidth", "8", "<root>" + providerXml("new-1", false) + "</root>", 7, kUpdateDownloaded, 8,
-       unchanged},
+      {"a catalogue without bandwidth", "8", "<root>" + providerXml("new-1", false) + "</root>", 7, kUpdateDownloaded,
+       8, unchanged},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -241,9 +247,9 @@ TEST_F(CatalogueUpdate, PasswordReachesNoFileAndNoOutput) {
   ASSERT_TRUE(server.ok()) << server.error();
   configure(server.port(), 7);
   const auto data = home_.path() / "data";
-  const auto r = qv::test::runCommand({QV_CLI_PATH, "update", "--json"}, 30000,
-                                      {"QUORVANE_HOME=" + data.string(),
-                                       "XDG_CONFIG_HOME=" + (home_.path() / "config").string()});
+  const auto r = qv::test::runCommand(
+      {QV_CLI_PATH, "update", "--json"}, 30000,
+      {"QUORVANE_HOME=" + data.string(), "XDG_CONFIG_HOME=" + (home_.path() / "config").string()});
   EXPECT_EQ(r.exitStatus, 0) << r.err;
   EXPECT_EQ(r.out, "{\"result\":0,\"counter\":8,\"replaced\":1}\n");
   EXPECT_EQ((r.out + r.err).find(kPassword), std::string::npos);
@@ -260,8 +266,9 @@ TEST_F(CatalogueUpdate, TheCommandLineSaysWhatHappened) {
   ASSERT_TRUE(server.ok()) << server.error();
   const auto data = home_.path() / "data";
   const auto run = [&] {
-    return qv::test::runCommand({QV_CLI_PATH, "update"}, 30000,
-                                {"QUORVANE_HOME=" + data.string(), "XDG_CONFIG_HOME=" + (home_.path() / "config").string()});
+    return qv::test::runCommand(
+        {QV_CLI_PATH, "update"}, 30000,
+        {"QUORVANE_HOME=" + data.string(), "XDG_CONFIG_HOME=" + (home_.path() / "config").string()});
   };
   const struct {
     const char* what;
@@ -274,8 +281,12 @@ TEST_F(CatalogueUpdate, TheCommandLineSaysWhatHappened) {
        "update: catalogue 8 downloaded, but it holds no usable predefined providers; the catalogue stays as it was\n"},
       {"a download that is no catalogue", [](CatalogueUpdate& t) { t.serve("9", "not a catalogue"); }, 0,
        "update: catalogue 9 downloaded, but it holds no usable predefined providers; the catalogue stays as it was\n"},
-      {"a netrc that others can read", [](CatalogueUpdate& t) { t.serve("10", ""); t.writeNetrc(kPassword, 0644); }, 1,
-       "update: refused: " + netrc_.string() + " can be read"},
+      {"a netrc that others can read",
+       [](CatalogueUpdate& t) {
+         t.serve("10", "");
+         t.writeNetrc(kPassword, 0644);
+       },
+       1, "update: refused: " + netrc_.string() + " can be read"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -304,7 +315,7 @@ TEST_F(CatalogueUpdate, APasswordWithALineBreakIsRefusedBeforeTheServerHearsAnyt
   ASSERT_TRUE(server.ok()) << server.error();
   configure(server.port(), 7);
   std::ofstream(netrc_, std::ios::trunc) << "machine 127.0.0.1\n  login " << kAccount << "\n  password \"" << kPassword
-                                          << "\r\nRMD QvDataFiles/keep\r\nDELE QvDataFiles/data.xml\"\n";
+                                         << "\r\nRMD QvDataFiles/keep\r\nDELE QvDataFiles/data.xml\"\n";
   ProviderCatalogue catalogue;
   ownCatalogue(catalogue);
   EXPECT_EQ(update(catalogue).result, kUpdateFailed);
@@ -330,8 +341,8 @@ TEST_F(CatalogueUpdate, ADownloadWithADocumentTypeIsRefusedQuickly) {
   for (const char* name : {"name", "ip"}) entry += std::string(" ") + name + "=\"" + refs + "\"";
   entry += " flash=\"1\" qt=\"0\" real=\"0\" winmedia=\"0\" chk_flash=\"1\" chk_qt=\"0\" chk_real=\"0\" "
            "chk_winmedia=\"0\" chk_self=\"0\" editable=\"0\"/>";
-  const std::string download = "<!DOCTYPE root [<!ENTITY e \"" + std::string(2000, 'x') + "\">]><root bandwidth=\"1\">" +
-                               entry + providerXml("new-1", false) + "</root>";
+  const std::string download = "<!DOCTYPE root [<!ENTITY e \"" + std::string(2000, 'x') +
+                               "\">]><root bandwidth=\"1\">" + entry + providerXml("new-1", false) + "</root>";
   ASSERT_LE(download.size(), 10000u);
   serve("8", download);
   FtpServer server(root(), kAccount, kPassword);

@@ -6,12 +6,12 @@
 #include <fstream>
 #include <sstream>
 
-#include "provider_xml.h"
 #include "catalogue/catalogue_file.h"
 #include "catalogue/catalogue_takeover.h"
 #include "catalogue/provider_input.h"
-#include "temp_folder.h"
 #include "file_text.h"
+#include "provider_xml.h"
+#include "temp_folder.h"
 
 using qv::test::readFile;
 
@@ -33,9 +33,9 @@ TEST(ProviderInput, NamesAndHostsAsTyped) {
       {"My \"best\" server", "stream.example.org", kNoDoubleQuotes, "", "", nullptr},
       {"x", "10.1.2.3", "", "x", "", "10.1.2.3"},
       {"x", "  10.1.2.3 ", "", "x", "", "10.1.2.3"},
-      {"x", "1.2.3.4.5", "", "x", "1.2.3.4.5", nullptr},       // five groups: a name
-      {"x", "1.2.3.4444", "", "x", "1.2.3.4444", nullptr},     // a group of four digits: a name
-      {"x", "300.1.1.1", kEnterValidHost, "x", "", nullptr},   // four groups, but no address
+      {"x", "1.2.3.4.5", "", "x", "1.2.3.4.5", nullptr},      // five groups: a name
+      {"x", "1.2.3.4444", "", "x", "1.2.3.4444", nullptr},    // a group of four digits: a name
+      {"x", "300.1.1.1", kEnterValidHost, "x", "", nullptr},  // four groups, but no address
       {"x", "stream eu.example.org", kEnterValidHost, "x", "", nullptr},
       {"x", "", kEnterValidHost, "x", "", nullptr},
       {"x", "stream-eu.example.org", "", "x", "stream-eu.example.org", nullptr},
@@ -77,13 +77,31 @@ const struct Hostile {
     {"a NUL", std::string("a\0b", 3), "tv.example.org", kEnterValidName},
     {"a line feed", "a\nb", "tv.example.org", kEnterValidName},
     {"a tab", "a\tb", "tv.example.org", kEnterValidName},
-    {"an escape sequence", "a\x1b" "[2J", "tv.example.org", kEnterValidName},
-    {"DEL", "a\x7f" "b", "tv.example.org", kEnterValidName},
-    {"a C1 control", "a\xc2\x85" "b", "tv.example.org", kEnterValidName},
-    {"invalid UTF-8", "a\xff" "b", "tv.example.org", kEnterValidName},
+    {"an escape sequence",
+     "a\x1b"
+     "[2J",
+     "tv.example.org", kEnterValidName},
+    {"DEL",
+     "a\x7f"
+     "b",
+     "tv.example.org", kEnterValidName},
+    {"a C1 control",
+     "a\xc2\x85"
+     "b",
+     "tv.example.org", kEnterValidName},
+    {"invalid UTF-8",
+     "a\xff"
+     "b",
+     "tv.example.org", kEnterValidName},
     {"a Latin-1 byte", "Caf\xe9", "tv.example.org", kEnterValidName},
-    {"an overlong form", "a\xc0\xbc" "b", "tv.example.org", kEnterValidName},
-    {"an encoded surrogate", "a\xed\xb2\x80" "b", "tv.example.org", kEnterValidName},
+    {"an overlong form",
+     "a\xc0\xbc"
+     "b",
+     "tv.example.org", kEnterValidName},
+    {"an encoded surrogate",
+     "a\xed\xb2\x80"
+     "b",
+     "tv.example.org", kEnterValidName},
     {"U+FFFE", "a\xef\xbf\xbe", "tv.example.org", kEnterValidName},
     {"U+FDD0", "a\xef\xb7\x90", "tv.example.org", kEnterValidName},
     {"U+10FFFF", "a\xf4\x8f\xbf\xbf", "tv.example.org", kEnterValidName},

@@ -45,8 +45,13 @@ TEST(SettingsStore, DefaultsCreationAndNumbersThatDoNotFit) {
   const struct {
     const char* value;
     std::optional<std::int32_t> number;
-  } cases[] = {{"7", 7}, {"4294967295", -1}, {"-2147483648", INT32_MIN}, {"4294967296", std::nullopt},
-               {"99999999999", std::nullopt}, {"7x", std::nullopt}, {"", std::nullopt}};
+  } cases[] = {{"7", 7},
+               {"4294967295", -1},
+               {"-2147483648", INT32_MIN},
+               {"4294967296", std::nullopt},
+               {"99999999999", std::nullopt},
+               {"7x", std::nullopt},
+               {"", std::nullopt}};
   for (const auto& c : cases) EXPECT_EQ(settingNumber(c.value), c.number) << c.value;
 }
 
@@ -63,7 +68,10 @@ TEST(SettingsStore, OnlyARegularFileWithinTheLimitIsReadAndNothingElseIsReplaced
       {"a link to /dev/zero, which never ends", [&] { std::filesystem::create_symlink("/dev/zero", file); }},
       {"a directory", [&] { std::filesystem::create_directory(file); }},
       {"one line larger than the limit",
-       [&] { std::ofstream(file) << "[Quorvane]\nLastUpdate=7\nupdateServer=" << std::string(kMaxSettingsBytes, 'x') << "\n"; }},
+       [&] {
+         std::ofstream(file) << "[Quorvane]\nLastUpdate=7\nupdateServer=" << std::string(kMaxSettingsBytes, 'x')
+                             << "\n";
+       }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -93,11 +101,10 @@ TEST(SettingsStore, OnlyARegularFileWithinTheLimitIsReadAndNothingElseIsReplaced
 }
 
 TEST(Netrc, PasswordByHostAndAccount) {
-  const std::string text =
-      "machine other.example.org login updater password wrong\n"
-      "machine ftp.example.org\n  login someone password also-wrong\n"
-      "machine ftp.example.org login updater password \"right one\"\n"
-      "default login updater password fallback\n";
+  const std::string text = "machine other.example.org login updater password wrong\n"
+                           "machine ftp.example.org\n  login someone password also-wrong\n"
+                           "machine ftp.example.org login updater password \"right one\"\n"
+                           "default login updater password fallback\n";
   using catalogue::netrcPassword;
   EXPECT_EQ(netrcPassword(text, "ftp.example.org", "updater"), "right one");
   EXPECT_EQ(netrcPassword(text, "elsewhere.example.org", "updater"), "fallback");

@@ -10,18 +10,18 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <chrono>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
-#include "provider_xml.h"
 #include "catalogue/catalogue_file.h"
 #include "catalogue/xml_document.h"
+#include "file_text.h"
 #include "loopback_trap.h"
 #include "netns_child.h"
+#include "provider_xml.h"
 #include "temp_folder.h"
-#include "file_text.h"
 
 using qv::test::readFile;
 
@@ -45,17 +45,17 @@ TEST(XmlDocument, ExternalEntitiesAndDtdsAreNeverFetched) {
     const char* what;
     std::string text;
   } cases[] = {
-      {"a general entity naming a local file",
-       "<!DOCTYPE root [<!ENTITY secret SYSTEM \"file://" + secret.string() + "\">]>"
-       "<root bandwidth=\"5\">&secret;" + kProvider + "</root>"},
-      {"an external DTD at a network address", "<!DOCTYPE root SYSTEM \"" + url + "/x.dtd\"><root bandwidth=\"5\">" +
-                                                    kProvider + "</root>"},
-      {"a parameter entity at a network address",
-       "<!DOCTYPE root [<!ENTITY % remote SYSTEM \"" + url + "/p.ent\"> %remote;]><root bandwidth=\"5\">" + kProvider +
-           "</root>"},
-      {"a parameter entity naming a local file",
-       "<!DOCTYPE root [<!ENTITY % local SYSTEM \"" + secret.string() + "\"> %local;]><root bandwidth=\"5\">" +
-           kProvider + "</root>"},
+      {"a general entity naming a local file", "<!DOCTYPE root [<!ENTITY secret SYSTEM \"file://" + secret.string() +
+                                                   "\">]>"
+                                                   "<root bandwidth=\"5\">&secret;" +
+                                                   kProvider + "</root>"},
+      {"an external DTD at a network address",
+       "<!DOCTYPE root SYSTEM \"" + url + "/x.dtd\"><root bandwidth=\"5\">" + kProvider + "</root>"},
+      {"a parameter entity at a network address", "<!DOCTYPE root [<!ENTITY % remote SYSTEM \"" + url +
+                                                      "/p.ent\"> %remote;]><root bandwidth=\"5\">" + kProvider +
+                                                      "</root>"},
+      {"a parameter entity naming a local file", "<!DOCTYPE root [<!ENTITY % local SYSTEM \"" + secret.string() +
+                                                     "\"> %local;]><root bandwidth=\"5\">" + kProvider + "</root>"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -106,7 +106,8 @@ TEST(XmlDocument, AnyDocumentTypeIsRefusedAtOnceAndNothingIsExpanded) {
                            "chk_winmedia", "chk_self", "editable"})
     provider += std::string(" ") + name + "=\"" + refs + "\"";
   provider += "/>";
-  const std::string bomb = "<!DOCTYPE root [<!ENTITY e \"xxxxxxxxxxxxxxxxxxxx\">]><root bandwidth=\"5\">" + provider + "</root>";
+  const std::string bomb = "<!DOCTYPE root [<!ENTITY e \"xxxxxxxxxxxxxxxxxxxx\">]><root bandwidth=\"5\">" + provider +
+                           "</root>";
   const struct {
     const char* what;
     std::string text;
@@ -138,17 +139,44 @@ TEST(XmlDocument, WhatCannotBeReadBackIsNeverAddedToADocument) {
   } cases[] = {
       {"plain", "Relay \xc3\xa9 \xe2\x82\xac \xf0\x9f\x93\xba", true},
       {"tab, line feed and carriage return", "a\tb\nc\rd", true},
-      {"a C1 control (allowed in XML)", "a\xc2\x85" "b", true},
+      {"a C1 control (allowed in XML)",
+       "a\xc2\x85"
+       "b",
+       true},
       {"a NUL", std::string("a\0b", 3), false},
-      {"a control character", "a\x01" "b", false},
-      {"an escape", "a\x1b" "[31m", false},
-      {"invalid UTF-8", "a\xff" "b", false},
+      {"a control character",
+       "a\x01"
+       "b",
+       false},
+      {"an escape",
+       "a\x1b"
+       "[31m",
+       false},
+      {"invalid UTF-8",
+       "a\xff"
+       "b",
+       false},
       {"a cut sequence", "a\xe2\x82", false},
-      {"an overlong slash", "a\xc0\xaf" "b", false},
-      {"an encoded surrogate", "a\xed\xa0\x80" "b", false},
-      {"U+FFFE", "a\xef\xbf\xbe" "b", false},
-      {"U+FFFF", "a\xef\xbf\xbf" "b", false},
-      {"above U+10FFFF", "a\xf4\x90\x80\x80" "b", false},
+      {"an overlong slash",
+       "a\xc0\xaf"
+       "b",
+       false},
+      {"an encoded surrogate",
+       "a\xed\xa0\x80"
+       "b",
+       false},
+      {"U+FFFE",
+       "a\xef\xbf\xbe"
+       "b",
+       false},
+      {"U+FFFF",
+       "a\xef\xbf\xbf"
+       "b",
+       false},
+      {"above U+10FFFF",
+       "a\xf4\x90\x80\x80"
+       "b",
+       false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

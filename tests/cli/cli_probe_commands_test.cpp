@@ -74,7 +74,8 @@ TEST(CliProbeCommands, PingByNameReadsLikePing) {
   ASSERT_EQ(out.size(), 5u) << r.out;
   EXPECT_EQ(out[0], "PING 127.0.0.1: 3 requests, time-out 1000 ms");
   for (int n = 1; n <= 3; ++n)
-    EXPECT_TRUE(std::regex_match(out[n], std::regex("reply " + std::to_string(n) + " from 127\\.0\\.0\\.1: time=\\d+ ms")))
+    EXPECT_TRUE(
+        std::regex_match(out[n], std::regex("reply " + std::to_string(n) + " from 127\\.0\\.0\\.1: time=\\d+ ms")))
         << out[n];
   EXPECT_TRUE(std::regex_match(out[4], std::regex("--- 127\\.0\\.0\\.1: 3 sent, 3 replies, 0% lost, round trip "
                                                   "min/avg/max \\d+/\\d+/\\d+ ms")))
@@ -90,8 +91,8 @@ TEST(CliProbeCommands, TraceShowsOneLinePerHopAndPathcharItsEstimate) {
   RouterChain chain;
   chain.silenceRouter2();
   ASSERT_TRUE(chain.network.ok()) << chain.network.error();
-  const CommandResult trace =
-      runCommand(chain.network.command(chain.client, {kCli, "trace", RouterChain::kDestination, "--timeout", "200"}));
+  const CommandResult trace = runCommand(
+      chain.network.command(chain.client, {kCli, "trace", RouterChain::kDestination, "--timeout", "200"}));
   EXPECT_EQ(trace.exitStatus, 0) << trace.err;
   const auto out = lines(trace.out);
   ASSERT_EQ(out.size(), 5u) << trace.out;
@@ -101,8 +102,8 @@ TEST(CliProbeCommands, TraceShowsOneLinePerHopAndPathcharItsEstimate) {
   EXPECT_TRUE(std::regex_match(out[3], std::regex(" 3  10\\.71\\.3\\.2  \\d+ ms"))) << out[3];
   EXPECT_EQ(out[4], "reached 10.71.3.2 at hop 3");
 
-  const CommandResult pathchar =
-      runCommand(chain.network.command(chain.client, {kCli, "pathchar", RouterChain::kDestination, "--json"}), 60000);
+  const CommandResult pathchar = runCommand(
+      chain.network.command(chain.client, {kCli, "pathchar", RouterChain::kDestination, "--json"}), 60000);
   EXPECT_EQ(pathchar.exitStatus, 0) << pathchar.err;
   const auto json = lines(pathchar.out);
   ASSERT_EQ(json.size(), 36u) << pathchar.out;
@@ -119,16 +120,17 @@ TEST(CliProbeCommands, PathcharPrintsTheFigureWithWhatItRestsOn) {
   QV_SKIP_WITHOUT_NAMESPACES();
   EmulatedLink link({10e6, 1000}, {10e6, 1000});
   ASSERT_TRUE(link.ok()) << link.error();
-  const CommandResult r =
-      runCommand(link.network().command(link.client(), {kCli, "pathchar", EmulatedLink::kServer, "--overlap"}), 60000);
+  const CommandResult r = runCommand(
+      link.network().command(link.client(), {kCli, "pathchar", EmulatedLink::kServer, "--overlap"}), 60000);
   EXPECT_EQ(r.exitStatus, 0) << r.out << r.err;
   const auto out = lines(r.out);
   ASSERT_EQ(out.size(), 2u) << r.out;
   EXPECT_EQ(out[0], "pathchar to 10.74.2.2: up to 1440 requests of 64 to 1472 bytes, until the estimate is stable");
   std::smatch m;
-  ASSERT_TRUE(std::regex_match(out[1], m,
-                               std::regex("bandwidth estimate: (\\d+) kbit/s \\(the minimum round trips of (\\d+) sizes: "
-                                          "slope \\d\\.\\d{4} us/byte, fit (0\\.9\\d{3}|1\\.0000)\\)")))
+  ASSERT_TRUE(
+      std::regex_match(out[1], m,
+                       std::regex("bandwidth estimate: (\\d+) kbit/s \\(the minimum round trips of (\\d+) sizes: "
+                                  "slope \\d\\.\\d{4} us/byte, fit (0\\.9\\d{3}|1\\.0000)\\)")))
       << out[1];
   EXPECT_GE(std::stoi(m[1]), 8000);
   EXPECT_LE(std::stoi(m[1]), 12000);
@@ -145,15 +147,14 @@ TEST(CliProbeCommands, PortsListsEachPortWithItsState) {
   ASSERT_TRUE(network.ok()) << network.error();
   NetnsListener listener(server, "10.75.0.2", 80);
   ASSERT_TRUE(listener.ok()) << listener.error();
-  const CommandResult r =
-      runCommand(network.command(client, {kCli, "ports", "10.75.0.2", "80", "554", "1755", "--timeout", "300"}));
+  const CommandResult r = runCommand(
+      network.command(client, {kCli, "ports", "10.75.0.2", "80", "554", "1755", "--timeout", "300"}));
   EXPECT_EQ(r.exitStatus, 0) << r.err;
-  EXPECT_EQ(r.out,
-            "ports of 10.75.0.2, time-out 300 ms\n"
-            "port 80: open\n"
-            "port 554: closed\n"
-            "port 1755: no answer\n"
-            "1 of 3 ports open\n");
+  EXPECT_EQ(r.out, "ports of 10.75.0.2, time-out 300 ms\n"
+                   "port 80: open\n"
+                   "port 554: closed\n"
+                   "port 1755: no answer\n"
+                   "1 of 3 ports open\n");
 }
 
 }  // namespace

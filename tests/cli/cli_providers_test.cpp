@@ -12,10 +12,10 @@
 #include <sstream>
 #include <thread>
 
-#include "provider_xml.h"
 #include "catalogue/catalogue_file.h"
 #include "catalogue/catalogue_lock.h"
 #include "file_text.h"
+#include "provider_xml.h"
 #include "run_command.h"
 #include "temp_folder.h"
 
@@ -34,8 +34,9 @@ class CliProviders : public ::testing::Test {
   // Any command, with settings of the test's own (no update server: an update fails at once).
   CommandResult cli(std::vector<std::string> args, int timeoutMs = 30000) {
     args.insert(args.begin(), kCli);
-    return runCommand(args, timeoutMs,
-                      {"QUORVANE_HOME=" + home_.path().string(), "XDG_CONFIG_HOME=" + (home_.path() / "config").string()});
+    return runCommand(
+        args, timeoutMs,
+        {"QUORVANE_HOME=" + home_.path().string(), "XDG_CONFIG_HOME=" + (home_.path() / "config").string()});
   }
   std::filesystem::path path() const { return home_.path() / "data.xml"; }
   std::string file() const {
@@ -50,10 +51,11 @@ class CliProviders : public ::testing::Test {
 TEST_F(CliProviders, FirstStartSeedsTheShippedCatalogueNumberedFromOne) {
   const CommandResult r = run({"--json"});
   ASSERT_EQ(r.exitStatus, 0) << r.err;
-  EXPECT_EQ(r.out.rfind("{\"bandwidth\":128,\"providers\":[{\"guid\":1,\"name\":\"This computer\",\"host\":\"localhost\","
-                        "\"address\":\"\",\"formats\":15,\"checks\":31,\"editable\":false},{\"guid\":2,",
-                        0),
-            0u)
+  EXPECT_EQ(
+      r.out.rfind("{\"bandwidth\":128,\"providers\":[{\"guid\":1,\"name\":\"This computer\",\"host\":\"localhost\","
+                  "\"address\":\"\",\"formats\":15,\"checks\":31,\"editable\":false},{\"guid\":2,",
+                  0),
+      0u)
       << r.out;
   EXPECT_NE(file().find("ip=\"localhost\""), std::string::npos) << "the working copy was made";
 }
@@ -64,18 +66,19 @@ TEST_F(CliProviders, AddSelectBandwidthAndRemoveReachTheFile) {
   ASSERT_EQ(r.exitStatus, 0) << r.err;
   EXPECT_NE(r.out.find("6. My relay (10.20.30.40): flash* qt* real* winmedia*; selected; your own"), std::string::npos)
       << r.out;
-  EXPECT_NE(file().find(providerXml({"My relay", "10.20.30.40", 15, 31, true})), std::string::npos)
-      << file();
+  EXPECT_NE(file().find(providerXml({"My relay", "10.20.30.40", 15, 31, true})), std::string::npos) << file();
 
   ASSERT_EQ(run({"select", "1", "off"}).exitStatus, 0);
   ASSERT_EQ(run({"bandwidth", "512"}).exitStatus, 0);
   r = run({"--json"});
   EXPECT_NE(r.out.find("{\"bandwidth\":512,"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("\"name\":\"This computer\",\"host\":\"localhost\",\"address\":\"\",\"formats\":15,\"checks\":15"),
-            std::string::npos)
+  EXPECT_NE(
+      r.out.find("\"name\":\"This computer\",\"host\":\"localhost\",\"address\":\"\",\"formats\":15,\"checks\":15"),
+      std::string::npos)
       << r.out;
   // After a restart the dotted address is the provider's host.
-  EXPECT_NE(r.out.find("{\"guid\":6,\"name\":\"My relay\",\"host\":\"10.20.30.40\",\"address\":\"\""), std::string::npos)
+  EXPECT_NE(r.out.find("{\"guid\":6,\"name\":\"My relay\",\"host\":\"10.20.30.40\",\"address\":\"\""),
+            std::string::npos)
       << r.out;
 
   r = run({"remove", "1"});
@@ -124,12 +127,21 @@ TEST_F(CliProviders, HostileNamesAndHostsAreRefusedOrComeBackAsTheyWere) {
   } cases[] = {
       {"accents", "R\xc3\xa9seau \xe2\x82\xac", "tv.example.org", nullptr},
       {"markup", "<i>&amp;</i>", "tv.example.org", nullptr},
-      {"a control character", "a\x01" "b", "tv.example.org", "Enter valid provider's name."},
+      {"a control character",
+       "a\x01"
+       "b",
+       "tv.example.org", "Enter valid provider's name."},
       {"a line feed", "a\nb", "tv.example.org", "Enter valid provider's name."},
-      {"invalid UTF-8", "a\xff" "b", "tv.example.org", "Enter valid provider's name."},
+      {"invalid UTF-8",
+       "a\xff"
+       "b",
+       "tv.example.org", "Enter valid provider's name."},
       {"U+FFFE", "a\xef\xbf\xbe", "tv.example.org", "Enter valid provider's name."},
       {"an encoded surrogate", "a\xed\xa0\x80", "tv.example.org", "Enter valid provider's name."},
-      {"a C1 control", "a\xc2\x9b" "31m", "tv.example.org", "Enter valid provider's name."},
+      {"a C1 control",
+       "a\xc2\x9b"
+       "31m",
+       "tv.example.org", "Enter valid provider's name."},
       {"a host with a control character", "x", "tv\x01.example.org", "Enter valid provider's DNS or IP"},
       {"a host with invalid UTF-8", "x", "tv\xc3.example.org", "Enter valid provider's DNS or IP"},
   };
@@ -170,12 +182,19 @@ TEST_F(CliProviders, AnUnreadableCatalogueIsNamedAndNeverReplaced) {
     const char* reason;
   } cases[] = {
       {"truncated", six.substr(0, six.size() - 9), "not well-formed XML (line 1: "},
-      {"the wrong root", "<catalogue bandwidth=\"300\">" + provider + "</catalogue>", "its document element is not \"root\""},
+      {"the wrong root", "<catalogue bandwidth=\"300\">" + provider + "</catalogue>",
+       "its document element is not \"root\""},
       {"empty", "", "Document is empty"},
-      {"binary", std::string("\x7f" "ELF\x02\x01\x01\0\0\0\0", 12) + std::string(200, '\x90'), "not well-formed XML"},
+      {"binary",
+       std::string("\x7f"
+                   "ELF\x02\x01\x01\0\0\0\0",
+                   12) +
+           std::string(200, '\x90'),
+       "not well-formed XML"},
       {"invalid UTF-8", "<root bandwidth=\"300\"><provider name=\"caf\xe9\"/></root>", "not well-formed XML"},
       {"an attribute over the parser's limit",
-       "<root bandwidth=\"300\"><provider name=\"" + std::string(10'000'001, 'n') + "\"/></root>", "not well-formed XML"},
+       "<root bandwidth=\"300\"><provider name=\"" + std::string(10'000'001, 'n') + "\"/></root>",
+       "not well-formed XML"},
       {"a document type with entities",
        "<!DOCTYPE root [<!ENTITY e \"xxxxxxxxxx\">]><root bandwidth=\"300\">" + provider + "</root>",
        "document type declaration"},
@@ -183,9 +202,12 @@ TEST_F(CliProviders, AnUnreadableCatalogueIsNamedAndNeverReplaced) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     std::ofstream(path(), std::ios::binary) << c.bytes;
-    for (const std::vector<std::string>& command :
-         {std::vector<std::string>{"providers"}, {"providers", "add", "mine", "mine.example.org"}, {"providers", "bandwidth", "64"},
-          {"test", "127.0.0.1", "--formats", "flash"}, {"test", "--selected"}, {"update"}}) {
+    for (const std::vector<std::string>& command : {std::vector<std::string>{"providers"},
+                                                    {"providers", "add", "mine", "mine.example.org"},
+                                                    {"providers", "bandwidth", "64"},
+                                                    {"test", "127.0.0.1", "--formats", "flash"},
+                                                    {"test", "--selected"},
+                                                    {"update"}}) {
       SCOPED_TRACE(command[0] + (command.size() > 1 ? " " + command[1] : ""));
       const auto start = std::chrono::steady_clock::now();
       const CommandResult r = cli(command);
@@ -212,8 +234,8 @@ TEST_F(CliProviders, TwoCommandsAddingAtOnceLoseNothing) {
       }
     });
   for (auto& t : loops) t.join();
-  EXPECT_TRUE(failures[0].empty() && failures[1].empty()) << (failures[0].empty() ? "" : failures[0][0])
-                                                         << (failures[1].empty() ? "" : failures[1][0]);
+  EXPECT_TRUE(failures[0].empty() && failures[1].empty())
+      << (failures[0].empty() ? "" : failures[0][0]) << (failures[1].empty() ? "" : failures[1][0]);
   const std::string text = file();
   for (int loop = 0; loop < 2; ++loop)
     for (int i = 0; i < kRounds; ++i) {
@@ -228,10 +250,8 @@ TEST_F(CliProviders, ASettingsFileThatIsNoRegularFileIsPassedOverWithoutWaiting)
   for (const bool fifo : {true, false}) {
     SCOPED_TRACE(fifo ? "a FIFO" : "a link to /dev/zero");
     std::filesystem::remove(settings);
-    if (fifo)
-      ASSERT_EQ(mkfifo(settings.c_str(), 0600), 0);
-    else
-      std::filesystem::create_symlink("/dev/zero", settings);
+    if (fifo) ASSERT_EQ(mkfifo(settings.c_str(), 0600), 0);
+    else std::filesystem::create_symlink("/dev/zero", settings);
     for (const std::vector<std::string>& command :
          {std::vector<std::string>{"ports", "127.0.0.1", "9", "--timeout", "200"}, {"update"}}) {
       SCOPED_TRACE(command[0]);
@@ -259,7 +279,8 @@ TEST_F(CliProviders, ALinkToWhatIsNoCatalogueGetsNoLockBesideItsTarget) {
     // A missing target elsewhere: the update takes the lock and, without a server, writes nothing.
     std::vector<std::vector<std::string>> commands = {{"update"}};
     if (std::string(target) != "missing")
-      commands.insert(commands.begin(), {{"providers", "add", "mine", "mine.example.org"}, {"providers", "bandwidth", "64"}});
+      commands.insert(commands.begin(),
+                      {{"providers", "add", "mine", "mine.example.org"}, {"providers", "bandwidth", "64"}});
     for (const auto& command : commands) {
       SCOPED_TRACE(command.back());
       const CommandResult r = cli(command, 10000);
@@ -277,19 +298,22 @@ TEST_F(CliProviders, ALinkToWhatIsNoCatalogueGetsNoLockBesideItsTarget) {
 
 TEST_F(CliProviders, NamesFromTheFileReachTheTerminalWithTheirControlCharactersEscaped) {
   // &#10; would forge a list line, U+009B is a terminal's control sequence introducer.
-  qv::test::writeFile(path(), "<root bandwidth=\"128\"><provider name=\"Relay&#10;2. Forged (evil.example): flash*; "
-                              "selected; your own&#155;2J&#127;&#9;\" ip=\"relay&#13;.example.org\" flash=\"1\" qt=\"0\" "
-                              "real=\"0\" winmedia=\"0\" chk_flash=\"1\" chk_qt=\"0\" chk_real=\"0\" chk_winmedia=\"0\" "
-                              "chk_self=\"0\" editable=\"1\"/></root>");
+  qv::test::writeFile(path(),
+                      "<root bandwidth=\"128\"><provider name=\"Relay&#10;2. Forged (evil.example): flash*; "
+                      "selected; your own&#155;2J&#127;&#9;\" ip=\"relay&#13;.example.org\" flash=\"1\" qt=\"0\" "
+                      "real=\"0\" winmedia=\"0\" chk_flash=\"1\" chk_qt=\"0\" chk_real=\"0\" chk_winmedia=\"0\" "
+                      "chk_self=\"0\" editable=\"1\"/></root>");
   const CommandResult r = run({});
   ASSERT_EQ(r.exitStatus, 0) << r.err;
-  EXPECT_EQ(r.out,
-            "bandwidth: 128 kbit/s\n"
-            "1. Relay\\x0A2. Forged (evil.example): flash*; selected; your own\\u009B2J\\x7F\\x09 (relay\\x0D.example.org): "
-            "flash*; not selected; your own\n"
-            "(* marks the formats chosen for testing)\n");
+  EXPECT_EQ(
+      r.out,
+      "bandwidth: 128 kbit/s\n"
+      "1. Relay\\x0A2. Forged (evil.example): flash*; selected; your own\\u009B2J\\x7F\\x09 (relay\\x0D.example.org): "
+      "flash*; not selected; your own\n"
+      "(* marks the formats chosen for testing)\n");
   const CommandResult json = run({"--json"});
-  EXPECT_NE(json.out.find("\"name\":\"Relay\\n2. Forged"), std::string::npos) << "JSON keeps its own escapes: " << json.out;
+  EXPECT_NE(json.out.find("\"name\":\"Relay\\n2. Forged"), std::string::npos)
+      << "JSON keeps its own escapes: " << json.out;
 }
 
 TEST_F(CliProviders, AWriteErrorOnTheStandardOutputEndsWithAFailure) {
@@ -299,9 +323,9 @@ TEST_F(CliProviders, AWriteErrorOnTheStandardOutputEndsWithAFailure) {
        {std::string("exec \"$0\" providers > /dev/full"),
         std::string("trap '' PIPE; (sleep 0.3; exec \"$0\" providers --json) | true; exit ${PIPESTATUS[0]}")}) {
     SCOPED_TRACE(shell);
-    const CommandResult r = runCommand({"/bin/bash", "-c", shell, kCli}, 30000,
-                                       {"QUORVANE_HOME=" + home_.path().string(),
-                                        "XDG_CONFIG_HOME=" + (home_.path() / "config").string()});
+    const CommandResult r = runCommand(
+        {"/bin/bash", "-c", shell, kCli}, 30000,
+        {"QUORVANE_HOME=" + home_.path().string(), "XDG_CONFIG_HOME=" + (home_.path() / "config").string()});
     EXPECT_EQ(r.exitStatus, 1) << r.err;
     EXPECT_NE(r.err.find("quorvane-cli: cannot write to the standard output"), std::string::npos) << r.err;
   }
@@ -325,7 +349,9 @@ TEST(CliProvidersFirstUse, AnAddRacingListsOnAFreshDataFolderIsKept) {
         if (k == 0) list.push_back("--json");
         runCommand(list, 30000, environment);
       });
-    std::thread adder([&] { added = runCommand({kCli, "providers", "add", "mine", "10.20.30.40"}, 30000, environment); });
+    std::thread adder([&] {
+      added = runCommand({kCli, "providers", "add", "mine", "10.20.30.40"}, 30000, environment);
+    });
     adder.join();
     for (auto& t : others) t.join();
     ASSERT_EQ(added.exitStatus, 0) << added.err;
@@ -348,8 +374,10 @@ TEST_F(CliProviders, WhileTheProgramHasTheCatalogueOpenAChangeIsRefused) {
     auto program = qv::catalogue::CatalogueLock::acquire(path(), qv::catalogue::CatalogueLock::Holder::Program,
                                                          std::chrono::milliseconds(0), &error);
     ASSERT_TRUE(program) << error;
-    for (const std::vector<std::string>& change :
-         {std::vector<std::string>{"add", "mine", "mine.example.org"}, {"remove", "1"}, {"select", "1", "off"}, {"bandwidth", "64"}}) {
+    for (const std::vector<std::string>& change : {std::vector<std::string>{"add", "mine", "mine.example.org"},
+                                                   {"remove", "1"},
+                                                   {"select", "1", "off"},
+                                                   {"bandwidth", "64"}}) {
       SCOPED_TRACE(change[0]);
       const auto start = std::chrono::steady_clock::now();
       const CommandResult r = run(change);
@@ -362,8 +390,8 @@ TEST_F(CliProviders, WhileTheProgramHasTheCatalogueOpenAChangeIsRefused) {
     }
     for (const char* command : {"update", "test"}) {
       SCOPED_TRACE(command);
-      const CommandResult r =
-          std::string(command) == "update" ? cli({"update"}) : cli({"test", "--selected", "--bandwidth", "64"});
+      const CommandResult r = std::string(command) == "update" ? cli({"update"})
+                                                               : cli({"test", "--selected", "--bandwidth", "64"});
       EXPECT_EQ(r.exitStatus, 1);
       EXPECT_NE(r.err.find("is open in the Quorvane program"), std::string::npos) << r.err;
     }
@@ -381,7 +409,8 @@ TEST_F(CliProviders, DirectoriesFifosAndLinksWhereTheCatalogueShouldBe) {
   std::filesystem::create_directory(path());
   CommandResult r = run({"add", "mine", "mine.example.org"});
   EXPECT_EQ(r.exitStatus, 1);
-  EXPECT_NE(r.err.find("cannot read the catalogue " + path().string() + ": is a directory"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("cannot read the catalogue " + path().string() + ": is a directory"), std::string::npos)
+      << r.err;
   EXPECT_TRUE(std::filesystem::is_directory(path()));
   std::filesystem::remove(path());
   ASSERT_EQ(mkfifo(path().c_str(), 0600), 0);
@@ -426,7 +455,8 @@ TEST_F(CliProviders, AnErrorCatalogueThatIsADirectoryIsNoCrashAndTheBandwidthIsS
   ASSERT_EQ(run({}).exitStatus, 0);
   std::filesystem::create_directory(home_.path() / "errors.xml");
   // A test of this computer only: its loopback is the one address that it sends to.
-  const CommandResult r = cli({"test", "127.0.0.1", "--formats", "flash", "--bandwidth", "64", "--on-error", "continue"}, 60000);
+  const CommandResult r = cli(
+      {"test", "127.0.0.1", "--formats", "flash", "--bandwidth", "64", "--on-error", "continue"}, 60000);
   EXPECT_FALSE(r.timedOut);
   EXPECT_TRUE(r.exitStatus == 0 || r.exitStatus == 3) << r.exitStatus << r.out << r.err;
   EXPECT_NE(r.out.find("127.0.0.1 "), std::string::npos) << r.out;

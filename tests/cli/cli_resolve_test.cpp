@@ -68,9 +68,8 @@ TEST_F(CliResolve, ReadableAndJsonOutput) {
 
   const CommandResult json = runCommand(netns.command({kCli, "resolve", "localhost", "--json"}));
   EXPECT_EQ(json.exitStatus, 0) << json.err;
-  EXPECT_EQ(json.out,
-            "{\"msg\":\"PM_RESOLVE_ADDRESS\",\"w\":16777343,\"l\":0,\"addr\":\"127.0.0.1\"}\n"
-            "{\"msg\":\"PM_RESOLVE_DONE\",\"w\":1,\"l\":0}\n");
+  EXPECT_EQ(json.out, "{\"msg\":\"PM_RESOLVE_ADDRESS\",\"w\":16777343,\"l\":0,\"addr\":\"127.0.0.1\"}\n"
+                      "{\"msg\":\"PM_RESOLVE_DONE\",\"w\":1,\"l\":0}\n");
 }
 
 TEST_F(CliResolve, UnknownNameFails) {

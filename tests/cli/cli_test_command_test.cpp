@@ -16,12 +16,12 @@
 #include <thread>
 
 #include "emulated_link.h"
+#include "file_text.h"
 #include "netns_child.h"
 #include "netns_listener.h"
 #include "run_command.h"
 #include "temp_folder.h"
 #include "test_network.h"
-#include "file_text.h"
 
 namespace {
 
@@ -39,7 +39,8 @@ class CliTestRun : public ::testing::Test {
     server_ = network_.addHost();
     network_.link(client_, "10.81.0.1/24", server_, "10.81.0.2/24");
     network_.run(server_, "ip addr add 10.81.0.3/24 dev v0b && ip addr add 10.81.0.4/24 dev v0b");
-    network_.setHosts(client_, "127.0.0.1 localhost\n10.81.0.2 multi.test\n10.81.0.3 multi.test\n10.81.0.4 multi.test\n");
+    network_.setHosts(client_,
+                      "127.0.0.1 localhost\n10.81.0.2 multi.test\n10.81.0.3 multi.test\n10.81.0.4 multi.test\n");
     ASSERT_TRUE(network_.ok()) << network_.error();
     for (const char* address : {"10.81.0.2", "10.81.0.3", "10.81.0.4"})
       for (std::uint16_t port : {80, 1935}) {
@@ -136,7 +137,8 @@ TEST_F(CliTestRun, AReportToAFifoIsRefusedAtOnceAndAReportFileIsReplacedWhole) {
 
   const auto report = home_.path() / "run.qvr";
   writeFile(report, "old");
-  struct stat before {}, after {};
+  struct stat before {
+  }, after{};
   ASSERT_EQ(stat(report.c_str(), &before), 0);
   r = test({"10.81.0.2", "--formats", "flash", "--report", report.string()});
   EXPECT_EQ(r.exitStatus, 0) << r.out << r.err;
@@ -153,7 +155,8 @@ TEST_F(CliTestRun, UnknownNameAnsweredOnTheTerminalsBehalf) {
       60000, {"QUORVANE_HOME=" + home_.path().string(), "XDG_CONFIG_HOME=" + home_.path().string()});
   EXPECT_EQ(r.exitStatus, 3) << r.out << r.err;
   std::size_t questions = 0;
-  for (auto at = r.out.find("error number 11001"); at != std::string::npos; at = r.out.find("error number 11001", at + 1))
+  for (auto at = r.out.find("error number 11001"); at != std::string::npos;
+       at = r.out.find("error number 11001", at + 1))
     ++questions;
   EXPECT_EQ(questions, 2u) << r.out;
   EXPECT_NE(r.out.find("The host name was not found."), std::string::npos) << "the catalogue's short text";
@@ -236,7 +239,9 @@ class Terminal {
     }
     return true;
   }
-  void type(const std::string& keys) { ASSERT_EQ(write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size())); }
+  void type(const std::string& keys) {
+    ASSERT_EQ(write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+  }
   // The exit status, or -1 when the program has not ended within the watchdog.
   int exitStatus(int timeoutMs) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
@@ -272,8 +277,7 @@ TEST(CliTestInterrupt, CtrlCWhileTheErrorQuestionIsOpenCancelsAll) {
   terminal.type("\x03");
   const bool closed = terminal.readUntil("", 5000);
   const int status = terminal.exitStatus(5000);
-  const double ms =
-      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - interrupted).count();
+  const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - interrupted).count();
   EXPECT_TRUE(closed) << "the question stayed open after Ctrl+C:\n" << terminal.screen;
   EXPECT_EQ(status, 3) << terminal.screen;
   EXPECT_LT(ms, 3000.0);

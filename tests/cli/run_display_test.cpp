@@ -27,8 +27,7 @@ TEST(ProgressLine, EachStageShowsItsProgressOrOutcome) {
   view.stages[1] = {100, engine::RES_CANCELLED};
   view.stages[2] = {100, engine::RES_FAIL};
   view.name = std::string(40, 'x');
-  EXPECT_EQ(progressLine(view),
-            std::string(26, 'x') + "..  latency ok          bandwidth cancelled ports failed");
+  EXPECT_EQ(progressLine(view), std::string(26, 'x') + "..  latency ok          bandwidth cancelled ports failed");
 }
 
 TEST(TerminalText, ControlCharactersAndBrokenBytesAreWrittenAsEscapes) {
@@ -40,7 +39,9 @@ TEST(TerminalText, ControlCharactersAndBrokenBytesAreWrittenAsEscapes) {
       {"esc\x1b[31mred", "esc\\x1B[31mred"},
       {std::string("nul\0byte", 8), "nul\\x00byte"},
       {"del\x7f", "del\\x7F"},
-      {"csi\xc2\x9b" "31m and nel\xc2\x85", "csi\\u009B31m and nel\\u0085"},
+      {"csi\xc2\x9b"
+       "31m and nel\xc2\x85",
+       "csi\\u009B31m and nel\\u0085"},
       {"broken \xff\xc3", "broken \\xFF\\xC3"},
       {"\xc2\xa0no-break space stays", "\xc2\xa0no-break space stays"},
   };
@@ -75,8 +76,11 @@ TEST(ErrorPrompt, QuestionWithNumberedSolutionsAndAnswers) {
   const struct {
     const char* input;
     int answer;
-  } cases[] = {{"r\n", engine::kAnswerRestart}, {"skip\n", engine::kAnswerSkip}, {"\n", engine::kAnswerContinue},
-               {"what?\nc\n", engine::kAnswerContinue}, {"", engine::kAnswerContinue}};
+  } cases[] = {{"r\n", engine::kAnswerRestart},
+               {"skip\n", engine::kAnswerSkip},
+               {"\n", engine::kAnswerContinue},
+               {"what?\nc\n", engine::kAnswerContinue},
+               {"", engine::kAnswerContinue}};
   for (const auto& c : cases) {
     std::istringstream in(c.input);
     std::ostringstream out;

@@ -19,9 +19,9 @@
 
 #include "common/data_folder.h"
 #include "common/regular_file.h"
+#include "file_text.h"
 #include "netns_child.h"
 #include "temp_folder.h"
-#include "file_text.h"
 
 using qv::test::readFile;
 

@@ -83,10 +83,16 @@ TEST(FormatRules, VerdictOverTheChosenFormats) {
       {"Flash, 1935 closed", CHK_DTYPE_FLASH, {{1935, C}}, true, kNoFormatAvailable},
       {"Flash, 1935 silent", CHK_DTYPE_FLASH, {{1935, T}}, true, kNoFormatAvailable},
       {"Flash, nothing probed", CHK_DTYPE_FLASH, {}, true, kNoFormatAvailable},
-      {"Flash and Windows Media, 1755 open", CHK_DTYPE_FLASH | CHK_DTYPE_WM, {{1755, O}, {1935, C}}, true,
+      {"Flash and Windows Media, 1755 open",
+       CHK_DTYPE_FLASH | CHK_DTYPE_WM,
+       {{1755, O}, {1935, C}},
+       true,
        kFormatAvailable},
-      {"all four, only QuickTime", CHK_SELF | kAllFormats, {{80, O}, {554, O}, {1755, C}, {1935, C}, {6060, C}, {7070, C}},
-       true, kFormatAvailable},
+      {"all four, only QuickTime",
+       CHK_SELF | kAllFormats,
+       {{80, O}, {554, O}, {1755, C}, {1935, C}, {6060, C}, {7070, C}},
+       true,
+       kFormatAvailable},
   };
   for (const auto& c : cases) {
     const TestJob job = probed(c.checks, c.results);

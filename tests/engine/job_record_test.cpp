@@ -38,8 +38,18 @@ void expectEach(const std::vector<Case>& cases, StageStatus (TestJob::*result)()
 
 TEST(TestJob, PingResultNeedsOneReply) {
   expectEach({{"finished without a reply", [](TestJob& j) { j.pingStatus = RES_OK; }, RES_LFAIL},
-              {"one reply of 0 ms", [](TestJob& j) { j.pingStatus = RES_OK; j.addEchoTime(0); }, RES_OK},
-              {"replies but failed", [](TestJob& j) { j.pingStatus = RES_FAIL; j.addEchoTime(5); }, RES_FAIL},
+              {"one reply of 0 ms",
+               [](TestJob& j) {
+                 j.pingStatus = RES_OK;
+                 j.addEchoTime(0);
+               },
+               RES_OK},
+              {"replies but failed",
+               [](TestJob& j) {
+                 j.pingStatus = RES_FAIL;
+                 j.addEchoTime(5);
+               },
+               RES_FAIL},
               {"cancelled", [](TestJob& j) { j.pingStatus = RES_CANCELLED; }, RES_CANCELLED}},
              &TestJob::pingResult);
 }
@@ -80,10 +90,13 @@ TEST(TestJob, RouteResultCombinesTraceAndBandwidth) {
   const struct {
     StageStatus trace, bandwidth, expected;
   } cases[] = {
-      {RES_OK, RES_CANCELLED, RES_CANCELLED},     {RES_CANCELLED, RES_OK, RES_CANCELLED},
+      {RES_OK, RES_CANCELLED, RES_CANCELLED},
+      {RES_CANCELLED, RES_OK, RES_CANCELLED},
       {RES_CANCELLED, RES_NOT_PERFORMED, RES_CANCELLED},
-      {RES_NOT_PERFORMED, RES_OK, RES_FAIL},      {RES_OK, RES_NOT_PERFORMED, RES_FAIL},
-      {RES_FAIL, RES_OK, RES_FAIL},               {RES_OK, RES_FAIL, RES_FAIL},
+      {RES_NOT_PERFORMED, RES_OK, RES_FAIL},
+      {RES_OK, RES_NOT_PERFORMED, RES_FAIL},
+      {RES_FAIL, RES_OK, RES_FAIL},
+      {RES_OK, RES_FAIL, RES_FAIL},
       {RES_NOT_PERFORMED, RES_NOT_PERFORMED, RES_NOT_PERFORMED},
       {RES_OK, RES_OK, RES_OK},
   };

@@ -88,7 +88,8 @@ class Harness {
   }
   bool sawProgress(std::int32_t guid, int stage, int percent) const {
     for (const auto& m : notes)
-      if (m.id == WM_TEST_PROGRESS && static_cast<std::uint32_t>(m.wParam) == ((static_cast<std::uint32_t>(stage) << 16) | (guid & 0xFFFF)) &&
+      if (m.id == WM_TEST_PROGRESS &&
+          static_cast<std::uint32_t>(m.wParam) == ((static_cast<std::uint32_t>(stage) << 16) | (guid & 0xFFFF)) &&
           m.lParam == percent)
         return true;
     return false;
@@ -157,7 +158,8 @@ TEST(TestEngine, CancelAllWhileTheFirstOfThreeRuns) {
   if (!test::isNetnsChild()) return runBesideSlowChain();
   Harness h;
   std::vector<std::int32_t> guids;
-  for (const char* name : {"one", "two", "three"}) guids.push_back(h.add(name, "dest.test", catalogue::CHK_DTYPE_FLASH).guid);
+  for (const char* name : {"one", "two", "three"})
+    guids.push_back(h.add(name, "dest.test", catalogue::CHK_DTYPE_FLASH).guid);
   ASSERT_TRUE(h.coordinator->beginRun(h.providers, nullptr));
   ASSERT_TRUE(h.pumpUntil([&] { return h.sawProgress(guids[0], STAGE_BANDWIDTH, 2); }));
   h.coordinator->cancelAll();
@@ -213,7 +215,8 @@ TEST(TestEngine, EveryFurtherAddressIsTestedOrEndedAndTheRunsEndReturns) {
       // The front end's thread is held until the first worker has gone through every stage,
       // so its further addresses are still queued here when that worker ends.
       const auto start = std::chrono::steady_clock::now();
-      while (!h.coordinator->workerExitCode(first) && std::chrono::steady_clock::now() - start < std::chrono::seconds(30))
+      while (!h.coordinator->workerExitCode(first) &&
+             std::chrono::steady_clock::now() - start < std::chrono::seconds(30))
         waitMessage(20);
       if (c.cancelAll) h.coordinator->cancelAll();
     };
@@ -223,11 +226,14 @@ TEST(TestEngine, EveryFurtherAddressIsTestedOrEndedAndTheRunsEndReturns) {
         << "the run did not end";
     const auto guids = h.coordinator->testedGuids();
     ASSERT_EQ(guids.size(), 3u);
-    ASSERT_TRUE(h.pumpUntil([&] {
-      for (const auto guid : guids)
-        if (!h.coordinator->workerExitCode(guid)) return false;
-      return true;
-    }, 5000)) << "a worker was left neither tested nor ended";
+    ASSERT_TRUE(h.pumpUntil(
+        [&] {
+          for (const auto guid : guids)
+            if (!h.coordinator->workerExitCode(guid)) return false;
+          return true;
+        },
+        5000))
+        << "a worker was left neither tested nor ended";
     EXPECT_EQ(h.coordinator->workerExitCode(first), kWorkerDone);
     std::vector<std::string> names;
     for (const auto& [name, guid] : h.observer.rows) names.push_back(name);

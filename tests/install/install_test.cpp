@@ -7,9 +7,9 @@
 #include <sstream>
 #include <string>
 
+#include "file_text.h"
 #include "run_command.h"
 #include "temp_folder.h"
-#include "file_text.h"
 
 namespace qv::test {
 namespace {
@@ -28,8 +28,16 @@ class Installed : public ::testing::Test {
   // xdg-mime as a desktop without a desktop environment of its own would run it, seeing this
   // installation and the system's types, and nothing of the user's.
   CommandResult xdgMime(const std::vector<std::string>& arguments) {
-    std::vector<std::string> argv{"env", "-u", "XDG_CURRENT_DESKTOP", "-u", "DESKTOP_SESSION", "-u",
-                                  "KDE_FULL_SESSION", "-u", "GNOME_DESKTOP_SESSION_ID", "xdg-mime"};
+    std::vector<std::string> argv{"env",
+                                  "-u",
+                                  "XDG_CURRENT_DESKTOP",
+                                  "-u",
+                                  "DESKTOP_SESSION",
+                                  "-u",
+                                  "KDE_FULL_SESSION",
+                                  "-u",
+                                  "GNOME_DESKTOP_SESSION_ID",
+                                  "xdg-mime"};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     const std::string empty = (temp.path() / "empty").string();
     return runCommand(argv, 30000,

@@ -66,7 +66,8 @@ class WindowThread {
   static constexpr std::uint32_t kStop = WM_USER + 0x3F0;
   static constexpr std::uintptr_t kWatchdogTimer = 0x5EED;
 
-  explicit WindowThread(WindowProc proc, Pump pump = Pump::WaitMessage) : window_(std::make_shared<std::atomic<WindowHandle>>(0)) {
+  explicit WindowThread(WindowProc proc, Pump pump = Pump::WaitMessage)
+      : window_(std::make_shared<std::atomic<WindowHandle>>(0)) {
     auto window = window_;
     const CreatedThread created = createThread(
         [window, proc = std::move(proc), pump]() mutable {

@@ -15,14 +15,9 @@ struct Mapping {
 };
 
 TEST(SocketErrorsTest, ErrnoValues) {
-  for (const Mapping& m : {Mapping{0, 0},
-                           Mapping{ECONNREFUSED, 10061},
-                           Mapping{EHOSTUNREACH, 10065},
-                           Mapping{ENETUNREACH, 10051},
-                           Mapping{EACCES, 10013},
-                           Mapping{EPERM, 10013},
-                           Mapping{ESHUTDOWN, 10058},
-                           Mapping{ETIMEDOUT, 10060}}) {
+  for (const Mapping& m :
+       {Mapping{0, 0}, Mapping{ECONNREFUSED, 10061}, Mapping{EHOSTUNREACH, 10065}, Mapping{ENETUNREACH, 10051},
+        Mapping{EACCES, 10013}, Mapping{EPERM, 10013}, Mapping{ESHUTDOWN, 10058}, Mapping{ETIMEDOUT, 10060}}) {
     EXPECT_EQ(socketErrorFromErrno(m.from), m.code) << "errno " << m.from;
   }
 }
@@ -42,8 +37,8 @@ TEST(SocketErrorsTest, ResolverErrors) {
   }
   EXPECT_EQ(socketErrorFromHostError(NETDB_INTERNAL, ECONNREFUSED), 10061);
 
-  for (const Mapping& m : {Mapping{0, 0}, Mapping{EAI_NONAME, 11001}, Mapping{EAI_AGAIN, 11002},
-                           Mapping{EAI_FAIL, 11003}}) {
+  for (const Mapping& m :
+       {Mapping{0, 0}, Mapping{EAI_NONAME, 11001}, Mapping{EAI_AGAIN, 11002}, Mapping{EAI_FAIL, 11003}}) {
     EXPECT_EQ(socketErrorFromAddrInfo(m.from, 0), m.code) << "getaddrinfo " << m.from;
   }
   EXPECT_EQ(socketErrorFromAddrInfo(EAI_SYSTEM, EHOSTUNREACH), 10065);

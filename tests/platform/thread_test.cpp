@@ -70,8 +70,8 @@ TEST(ThreadTest, SuspendAndResumeReturnThePreviousCount) {
 
 TEST(ThreadTest, SuspendingAStartedThreadOnlyCounts) {
   auto release = std::make_shared<std::atomic<bool>>(false);
-  const CreatedThread t = createThread(
-      [release] { return test::waitUntil([&] { return release->load(); }) ? 4 : -1; }, false);
+  const CreatedThread t = createThread([release] { return test::waitUntil([&] { return release->load(); }) ? 4 : -1; },
+                                       false);
   ASSERT_NE(t.handle, 0u);
 
   EXPECT_EQ(suspendThread(t.handle), 0);

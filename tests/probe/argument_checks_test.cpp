@@ -14,9 +14,9 @@
 
 namespace {
 
+using qv::probe::pathcharArgumentsValid;
 using qv::probe::pingArgumentsValid;
 using qv::probe::portsArgumentsValid;
-using qv::probe::pathcharArgumentsValid;
 using qv::probe::replyTargetValid;
 using qv::probe::resolveArgumentsValid;
 using qv::probe::tracertArgumentsValid;
@@ -24,8 +24,8 @@ using qv::probe::tracertArgumentsValid;
 struct Row {
   const char* what;
   bool accepted;
-  std::function<int(unsigned target, int isThread)> start;                  // through the export
-  std::function<bool(unsigned target, int isThread)> check;                 // the check alone
+  std::function<int(unsigned target, int isThread)> start;   // through the export
+  std::function<bool(unsigned target, int isThread)> check;  // the check alone
   std::function<int(int handle)> cancel;
   bool startsToday = false;  // the probes without a thread of their own yet refuse every start
 };
@@ -39,9 +39,12 @@ const int kNegativePort[] = {-1, 80};
 const int kPortsAtTheBounds[] = {0, 65535};
 
 Row resolveRow(const char* what, bool accepted, const char* host) {
-  return {what, accepted, [host](unsigned t, int th) { return QvResolveDNS(host, t, th); },
+  return {what,
+          accepted,
+          [host](unsigned t, int th) { return QvResolveDNS(host, t, th); },
           [host](unsigned t, int th) { return resolveArgumentsValid(host, t) && replyTargetValid(t, th); },
-          QvCancelResolve, true};
+          QvCancelResolve,
+          true};
 }
 Row pingRow(const char* what, bool accepted, const char* host, int timeout, int count) {
   return {what, accepted, [=](unsigned t, int th) { return QvDoPing(host, timeout, count, t, th); },

@@ -72,7 +72,8 @@ TEST(ParseReceived, NeverReadsBeyondWhatArrived) {
   } cases[] = {
       {"header claims more than arrived", datagram(5, 1400, {0, 0, 0, 0, 0xAB, 0xCD}), 1380},
       {"header length beyond the datagram", datagram(15, 100, {}, 20), 40},
-      {"total length smaller than the header", datagram(5, 4, {0, 0, 0, 0, 0xAB, 0xCD}), static_cast<std::uint16_t>(4 - 20)},
+      {"total length smaller than the header", datagram(5, 4, {0, 0, 0, 0, 0xAB, 0xCD}),
+       static_cast<std::uint16_t>(4 - 20)},
       {"three bytes only", {0x45, 0, 0}, static_cast<std::uint16_t>(-20)},
       {"nothing at all", {}, 0},
   };
@@ -195,7 +196,8 @@ TEST(WrapIcmpError, GivesTheParserWhatARawSocketWould) {
   EXPECT_EQ(wrapIcmpError(kIcmpTimeExceeded, 0, large.data(), large.size(), 0, 0, buffer, sizeof buffer), 0u)
       << "does not fit";
   EXPECT_EQ(wrapIcmpError(kIcmpTimeExceeded, 0, large.data(), large.size() - 8, 0, 0, buffer, sizeof buffer),
-            kMaxDatagram) << "just fits";
+            kMaxDatagram)
+      << "just fits";
   EXPECT_EQ(wrapIcmpError(kIcmpTimeExceeded, 0, request.data(), 8, 0, 0, buffer, 20u + 8u + 20u + 7u), 0u)
       << "one byte short";
 }

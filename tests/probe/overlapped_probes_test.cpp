@@ -77,7 +77,9 @@ struct StreamingPath {
 };
 
 void silenceRouter2(RouterChain& chain) { chain.silenceRouter2(); }
-void silenceDestination(RouterChain& chain) { chain.network.filter(chain.destination, "input", "ip protocol icmp drop"); }
+void silenceDestination(RouterChain& chain) {
+  chain.network.filter(chain.destination, "input", "ip protocol icmp drop");
+}
 
 struct Case {
   const char* name;
@@ -93,39 +95,125 @@ struct Case {
   int overlappedAtMostMs = 0;
 };
 
-const std::vector<Expected> kThreeHops = {hopStart(1), hop(1, RouterChain::kRouter1), hopStart(2),
-                                          hop(2, RouterChain::kRouter2), hopStart(3), hop(3, kServer),
-                                          {PM_TRACE_DONE, 1, 3}};
-const std::vector<Expected> kSilentHop = {hopStart(1), hop(1, RouterChain::kRouter1), hopStart(2), hop(2, nullptr),
-                                          hopStart(3), hop(3, kServer), {PM_TRACE_DONE, 1, 3}};
+const std::vector<Expected> kThreeHops = {
+    hopStart(1),     hop(1, RouterChain::kRouter1), hopStart(2), hop(2, RouterChain::kRouter2), hopStart(3),
+    hop(3, kServer), {PM_TRACE_DONE, 1, 3}};
+const std::vector<Expected> kSilentHop = {
+    hopStart(1),     hop(1, RouterChain::kRouter1), hopStart(2), hop(2, nullptr), hopStart(3),
+    hop(3, kServer), {PM_TRACE_DONE, 1, 3}};
 
 const Case kCases[] = {
     {"TraceRawSocket", nullptr, "", 3, 30, {}, 1000, kThreeHops},
     {"TracePingSocket", nullptr, "nobody", 3, 30, {}, 1000, kThreeHops},
     {"TraceSilentHopRawSocket", silenceRouter2, "", 3, 30, {}, 1000, kSilentHop, 1000},
     {"TraceSilentHopPingSocket", silenceRouter2, "nobody", 3, 30, {}, 1000, kSilentHop, 1000},
-    {"TraceSilentDestination", silenceDestination, "", 3, 4, {}, 300,
-     {hopStart(1), hop(1, RouterChain::kRouter1), hopStart(2), hop(2, RouterChain::kRouter2), hopStart(3),
-      hop(3, nullptr), hopStart(4), hop(4, nullptr), {PM_TRACE_DONE, 1, 4}},
+    {"TraceSilentDestination",
+     silenceDestination,
+     "",
+     3,
+     4,
+     {},
+     300,
+     {hopStart(1),
+      hop(1, RouterChain::kRouter1),
+      hopStart(2),
+      hop(2, RouterChain::kRouter2),
+      hopStart(3),
+      hop(3, nullptr),
+      hopStart(4),
+      hop(4, nullptr),
+      {PM_TRACE_DONE, 1, 4}},
      1200},
-    {"TraceMaxHopsOne", nullptr, "", 3, 1, {}, 1000, {hopStart(1), hop(1, RouterChain::kRouter1), {PM_TRACE_DONE, 1, 1}}},
-    {"PortsOpenRefusingSilent", nullptr, "", 0, 0, {80, 554, 1755}, 600,
-     {connecting(80), result(80, PORT_OPEN), progress(33), connecting(554), result(554, PORT_CLOSED), progress(66),
-      connecting(1755), result(1755, PORT_NO_ANSWER), progress(100), {PM_PORTS_DONE, 1, 0}}},
-    {"PortsUnreachableInTheMiddle", nullptr, "", 0, 0, {80, 8554, 1755}, 600,
-     {connecting(80), result(80, PORT_OPEN), progress(33), connecting(8554), connecting(1755),
+    {"TraceMaxHopsOne",
+     nullptr,
+     "",
+     3,
+     1,
+     {},
+     1000,
+     {hopStart(1), hop(1, RouterChain::kRouter1), {PM_TRACE_DONE, 1, 1}}},
+    {"PortsOpenRefusingSilent",
+     nullptr,
+     "",
+     0,
+     0,
+     {80, 554, 1755},
+     600,
+     {connecting(80),
+      result(80, PORT_OPEN),
+      progress(33),
+      connecting(554),
+      result(554, PORT_CLOSED),
+      progress(66),
+      connecting(1755),
+      result(1755, PORT_NO_ANSWER),
+      progress(100),
+      {PM_PORTS_DONE, 1, 0}}},
+    {"PortsUnreachableInTheMiddle",
+     nullptr,
+     "",
+     0,
+     0,
+     {80, 8554, 1755},
+     600,
+     {connecting(80),
+      result(80, PORT_OPEN),
+      progress(33),
+      connecting(8554),
+      connecting(1755),
       {PM_PORTS_DONE, 0, qv::wsa::HostUnreachable}}},
-    {"PortsUnreachableLast", nullptr, "", 0, 0, {80, 8554}, 600,
-     {connecting(80), result(80, PORT_OPEN), progress(50), connecting(8554),
+    {"PortsUnreachableLast",
+     nullptr,
+     "",
+     0,
+     0,
+     {80, 8554},
+     600,
+     {connecting(80),
+      result(80, PORT_OPEN),
+      progress(50),
+      connecting(8554),
       {PM_PORTS_DONE, 0, qv::wsa::HostUnreachable}}},
-    {"PortsSixSilent", nullptr, "", 0, 0, {7001, 7002, 7003, 7004, 7005, 7006}, 500,
-     {connecting(7001), result(7001, PORT_NO_ANSWER), progress(16), connecting(7002), result(7002, PORT_NO_ANSWER),
-      progress(33), connecting(7003), result(7003, PORT_NO_ANSWER), progress(50), connecting(7004),
-      result(7004, PORT_NO_ANSWER), progress(66), connecting(7005), result(7005, PORT_NO_ANSWER), progress(83),
-      connecting(7006), result(7006, PORT_NO_ANSWER), progress(100), {PM_PORTS_DONE, 1, 0}},
+    {"PortsSixSilent",
+     nullptr,
+     "",
+     0,
+     0,
+     {7001, 7002, 7003, 7004, 7005, 7006},
+     500,
+     {connecting(7001),
+      result(7001, PORT_NO_ANSWER),
+      progress(16),
+      connecting(7002),
+      result(7002, PORT_NO_ANSWER),
+      progress(33),
+      connecting(7003),
+      result(7003, PORT_NO_ANSWER),
+      progress(50),
+      connecting(7004),
+      result(7004, PORT_NO_ANSWER),
+      progress(66),
+      connecting(7005),
+      result(7005, PORT_NO_ANSWER),
+      progress(83),
+      connecting(7006),
+      result(7006, PORT_NO_ANSWER),
+      progress(100),
+      {PM_PORTS_DONE, 1, 0}},
      1500},
-    {"PortsAsAnUnprivilegedUser", nullptr, "nobody", 0, 0, {554, 80}, 600,
-     {connecting(554), result(554, PORT_CLOSED), progress(50), connecting(80), result(80, PORT_OPEN), progress(100),
+    {"PortsAsAnUnprivilegedUser",
+     nullptr,
+     "nobody",
+     0,
+     0,
+     {554, 80},
+     600,
+     {connecting(554),
+      result(554, PORT_CLOSED),
+      progress(50),
+      connecting(80),
+      result(80, PORT_OPEN),
+      progress(100),
       {PM_PORTS_DONE, 1, 0}}},
 };
 
@@ -248,7 +336,8 @@ TEST(OverlappedProbes, ConnectsTakeTurnsWhenTheDescriptorTableIsAlmostFull) {
   const int socketsBefore = openSockets();
   int mostSocketsSeen = 0;
   qv::setThreadProbeMode(ProbeMode::Overlapped);
-  const int handle = QvDoPortsProbe(kServer, 300, ports.data(), static_cast<int>(ports.size()), qv::currentThreadId(), 1);
+  const int handle = QvDoPortsProbe(kServer, 300, ports.data(), static_cast<int>(ports.size()), qv::currentThreadId(),
+                                    1);
   qv::setThreadProbeMode(ProbeMode::OneAtATime);
   std::vector<qv::Message> got;
   while (got.empty() || got.back().id != PM_PORTS_DONE) {

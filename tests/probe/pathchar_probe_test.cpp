@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "emulated_link.h"
+#include "icmp_flood.h"
 #include "message_wait.h"
 #include "netns_child.h"
 #include "pathchar_probe.h"
@@ -12,16 +14,14 @@
 #include "qv/platform/message_queue.h"
 #include "qv/platform/probe_mode.h"
 #include "qvapi.h"
-#include "emulated_link.h"
-#include "icmp_flood.h"
 #include "test_network.h"
 
 namespace {
 
 using namespace qv::test;
+using qv::probe::estimatePath;
 using qv::probe::PathEstimate;
 using qv::probe::PathSample;
-using qv::probe::estimatePath;
 
 // A series as the probe makes it: 32 passes of the sizes 64 to 1472, each round trip from
 // `model` (size, pass, index of the request in the series).
@@ -65,8 +65,9 @@ TEST(PathEstimate, FromTheSlopeOfThePerSizeMinima) {
        series([](int s, int, int) { return 300 + (8.0 / 20 + 8.0 / 2) * s; }), 3600, 3672, false, 45},
       {"10 Mbit/s with queueing behind other traffic (mean 2 ms)",
        series([](int s, int, int i) { return 20000 + slopeOf(10e6) * s + queueing(i, 2000); }), 9000, 11000, false, -1},
-      {"10 Mbit/s, three sizes that met a queue every time",
-       series([](int s, int, int) { return 20000 + slopeOf(10e6) * s + (s == 512 || s == 1024 || s == 1216 ? 5000 : 0); }),
+      {"10 Mbit/s, three sizes that met a queue every time", series([](int s, int, int) {
+         return 20000 + slopeOf(10e6) * s + (s == 512 || s == 1024 || s == 1216 ? 5000 : 0);
+       }),
        9900, 10100, false, 42},
       {"50 Mbit/s with a few microseconds of timer noise",
        series([](int s, int, int i) { return 1000 + slopeOf(50e6) * s + queueing(i, 20); }), 47500, 52500, false, -1},
@@ -74,8 +75,8 @@ TEST(PathEstimate, FromTheSlopeOfThePerSizeMinima) {
       {"a flat slope (every answer 10 ms, as the old fixtures had it)", series([](int, int, int) { return 10000; }),
        1000000, INT32_MAX, true, 45},
       // What slope a veth between two namespaces shows comes from the hosts copying the bytes.
-      {"a path much faster than the series resolves", series([](int s, int, int) { return 40 + 0.001 * s; }),
-       2200000, 2300000, true, 45},
+      {"a path much faster than the series resolves", series([](int s, int, int) { return 40 + 0.001 * s; }), 2200000,
+       2300000, true, 45},
       {"a flat slope with noise", series([](int, int, int i) { return 200 + queueing(i, 30); }), 100000, INT32_MAX,
        true, -1},
       {"no answers at all", {}, 0, 0, false, 0},
@@ -107,7 +108,8 @@ TEST(PathEstimate, StableOnceKnownWithinTenPercent) {
   const auto clean = estimatePath(series([](int s, int, int) { return 2000 + 1.6 * s; }, false, 3));
   EXPECT_TRUE(qv::probe::pathEstimateStable(clean, PathEstimate{}));
   // One pass of heavy queueing: the interval is wider than ±10%.
-  const auto noisy = estimatePath(series([](int s, int, int i) { return 2000 + 1.6 * s + queueing(i, 3000); }, false, 1));
+  const auto noisy = estimatePath(
+      series([](int s, int, int i) { return 2000 + 1.6 * s + queueing(i, 3000); }, false, 1));
   EXPECT_FALSE(qv::probe::pathEstimateStable(noisy, PathEstimate{}));
   // A lower bound is stable once it stops moving.
   PathEstimate bound, moved, held;

@@ -76,7 +76,8 @@ TEST(PingProbe, ProgressIsTheIntegerShareOfEachRequest) {
     std::vector<std::uint32_t> progress;
   } cases[] = {
       {3, {33, 66, 99, 100}},
-      {150, [] {
+      {150,
+       [] {
          std::vector<std::uint32_t> v(150, 0);  // 100 / 150 is 0
          v.push_back(100);
          return v;

@@ -53,13 +53,13 @@ struct PortServer {
   std::unique_ptr<NetnsListener> listener, listener6;
 };
 
-#define QV_RUN_AT_PORT_SERVER()                   \
-  if (!isNetnsChild()) {                          \
-    QV_SKIP_WITHOUT_NAMESPACES();                 \
-    PortServer net;                               \
-    ASSERT_TRUE(net.ok()) << net.error();         \
-    runCurrentTestIn(net.client);                 \
-    return;                                       \
+#define QV_RUN_AT_PORT_SERVER()           \
+  if (!isNetnsChild()) {                  \
+    QV_SKIP_WITHOUT_NAMESPACES();         \
+    PortServer net;                       \
+    ASSERT_TRUE(net.ok()) << net.error(); \
+    runCurrentTestIn(net.client);         \
+    return;                               \
   }
 
 double millisSince(std::chrono::steady_clock::time_point start) {
@@ -95,8 +95,8 @@ TEST(PortProbe, ProgressForSixPortsOnePortAndARepeatedPort) {
       {{554}, {100}},
   };
   for (const auto& c : cases) {
-    ASSERT_NE(QvDoPortsProbe(kServer, 1000, c.ports.data(), static_cast<int>(c.ports.size()),
-                             qv::currentThreadId(), 1), 0);
+    ASSERT_NE(QvDoPortsProbe(kServer, 1000, c.ports.data(), static_cast<int>(c.ports.size()), qv::currentThreadId(), 1),
+              0);
     const auto got = messagesUntil(PM_PORTS_DONE);
     EXPECT_EQ(secondsOf(got, PM_PROGRESS), c.progress);
     std::vector<std::uint32_t> connecting;
@@ -159,9 +159,9 @@ TEST(PortProbe, HostUnreachableBehindARouterEndsTheRun) {
   const int ports[] = {80, 554, 1755};
   ASSERT_NE(QvDoPortsProbe("10.76.2.5", 3000, ports, 3, qv::currentThreadId(), 1), 0);
   // No result for 80; 554's connect has started when the run fails.
-  expectSequence(messagesUntil(PM_PORTS_DONE), {{PM_PORT_CONNECTING, 80, 0},
-                                                {PM_PORT_CONNECTING, 554, 0},
-                                                {PM_PORTS_DONE, 0, qv::wsa::HostUnreachable}});
+  expectSequence(
+      messagesUntil(PM_PORTS_DONE),
+      {{PM_PORT_CONNECTING, 80, 0}, {PM_PORT_CONNECTING, 554, 0}, {PM_PORTS_DONE, 0, qv::wsa::HostUnreachable}});
 }
 
 TEST(PortProbe, HostUnreachableOnTheLastOrOnlyPortFailsTheRun) {
@@ -180,8 +180,8 @@ TEST(PortProbe, HostUnreachableOnTheLastOrOnlyPortFailsTheRun) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.ports.size());
-    ASSERT_NE(QvDoPortsProbe(kServer, 3000, c.ports.data(), static_cast<int>(c.ports.size()),
-                             qv::currentThreadId(), 1), 0);
+    ASSERT_NE(QvDoPortsProbe(kServer, 3000, c.ports.data(), static_cast<int>(c.ports.size()), qv::currentThreadId(), 1),
+              0);
     expectSequence(messagesUntil(PM_PORTS_DONE), c.messages);
   }
 }
@@ -197,9 +197,9 @@ TEST(PortProbe, HostThatTheLocalRoutingTableMarksUnreachable) {
   }
   const int ports[] = {80, 554};
   ASSERT_NE(QvDoPortsProbe("10.77.0.9", 3000, ports, 2, qv::currentThreadId(), 1), 0);
-  expectSequence(messagesUntil(PM_PORTS_DONE), {{PM_PORT_CONNECTING, 80, 0},
-                                                {PM_PORT_CONNECTING, 554, 0},
-                                                {PM_PORTS_DONE, 0, qv::wsa::HostUnreachable}});
+  expectSequence(
+      messagesUntil(PM_PORTS_DONE),
+      {{PM_PORT_CONNECTING, 80, 0}, {PM_PORT_CONNECTING, 554, 0}, {PM_PORTS_DONE, 0, qv::wsa::HostUnreachable}});
 }
 
 // Over IPv6 the probe posts what it posts over IPv4, one at a time and overlapped alike.

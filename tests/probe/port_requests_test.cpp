@@ -22,7 +22,9 @@ std::string reports(PortRequests& p) {
     if (!text.empty()) text += ' ';
     switch (r.kind) {
       case Kind::Connecting: text += "C" + std::to_string(r.index); break;
-      case Kind::Result: text += "R" + std::to_string(r.index) + ":" + std::to_string(r.state) + "/" + std::to_string(r.percent); break;
+      case Kind::Result:
+        text += "R" + std::to_string(r.index) + ":" + std::to_string(r.state) + "/" + std::to_string(r.percent);
+        break;
       case Kind::Finished: text += "F"; break;
       case Kind::Failed: text += "E" + std::to_string(r.error); break;
       case Kind::None: break;

@@ -15,8 +15,8 @@
 #include "probe_handle.h"
 #include "qv/platform/message_queue.h"
 #include "qv/platform/probe_mode.h"
-#include "qv/platform/text_table.h"
 #include "qv/platform/socket_errors.h"
+#include "qv/platform/text_table.h"
 #include "qv/platform/thread.h"
 #include "qv/platform/window.h"
 #include "qvapi.h"
@@ -25,9 +25,9 @@
 namespace {
 
 using qv::Message;
+using qv::test::expectSequence;
 using qv::test::messagesUntil;
 using qv::test::messagesWithin;
-using qv::test::expectSequence;
 using qv::test::NetnsOptions;
 
 std::uint32_t ip(const char* dotted) { return inet_addr(dotted); }
@@ -35,11 +35,10 @@ std::uint32_t ip(const char* dotted) { return inet_addr(dotted); }
 NetnsOptions hostsFile() {
   NetnsOptions options;
   // Three lines for one name, deliberately not in numeric order.
-  options.hosts =
-      "127.0.0.1 localhost\n"
-      "10.9.0.3 triple.test\n"
-      "10.9.0.1 triple.test\n"
-      "10.9.0.2 triple.test\n";
+  options.hosts = "127.0.0.1 localhost\n"
+                  "10.9.0.3 triple.test\n"
+                  "10.9.0.1 triple.test\n"
+                  "10.9.0.2 triple.test\n";
   return options;
 }
 
@@ -75,8 +74,8 @@ TEST(ResolveProbe, DottedAddressAndUnknownName) {
   QV_RUN_IN_NETNS(hostsFile());
   const qv::ThreadId self = qv::currentThreadId();
   ASSERT_NE(QvResolveDNS("10.20.30.40", self, 1), 0);
-  expectSequence(messagesUntil(PM_RESOLVE_DONE),
-                 {{PM_RESOLVE_ADDRESS, ip("10.20.30.40"), 0}, {PM_RESOLVE_DONE, 1, 0}}, 0);
+  expectSequence(messagesUntil(PM_RESOLVE_DONE), {{PM_RESOLVE_ADDRESS, ip("10.20.30.40"), 0}, {PM_RESOLVE_DONE, 1, 0}},
+                 0);
 
   ASSERT_NE(QvResolveDNS("nowhere.test", self, 1), 0);
   expectSequence(messagesUntil(PM_RESOLVE_DONE), {{PM_RESOLVE_DONE, 0, qv::wsa::HostNotFound}}, 0);
@@ -97,8 +96,7 @@ TEST(ResolveProbe, CancelWhileTheResolverHangsReturnsPromptlyAndPostsNothing) {
 
   const auto started = std::chrono::steady_clock::now();
   EXPECT_EQ(QvCancelResolve(first), 1);
-  const auto tookMs =
-      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+  const auto tookMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
   // The resolver would take ten seconds; the cancel must not wait for it.
   EXPECT_LT(tookMs, 1000.0);
   EXPECT_EQ(QvCancelResolve(second), 1);
@@ -144,21 +142,19 @@ TEST(ResolveProbe, TargetWindowGoneMeanwhileTheWorkerStillEnds) {
   EXPECT_EQ(qv::threadExitCode(static_cast<qv::ThreadHandle>(thread.threadHandle)), 1);
 }
 
-
 // Names with IPv4 and IPv6 addresses, looked up on a host whose link has the families given.
 struct Ipv6Names {
   explicit Ipv6Names(const std::string& clientAddresses) {
     client = network.addHost();
     peer = network.addHost();
     network.link(client, clientAddresses, peer, "10.9.1.2/24 fd09::2/64");
-    network.setHosts(client,
-                     "127.0.0.1 localhost\n"
-                     "10.9.1.7 dual.test\n"
-                     "fd09::0007 dual.test\n"
-                     "2001:db8:0:0:0:0:0:9 dual.test\n"
-                     "fd09::8 six.test\n"
-                     "10.9.1.5 four.test\n"
-                     "10.9.1.4 four.test\n");
+    network.setHosts(client, "127.0.0.1 localhost\n"
+                             "10.9.1.7 dual.test\n"
+                             "fd09::0007 dual.test\n"
+                             "2001:db8:0:0:0:0:0:9 dual.test\n"
+                             "fd09::8 six.test\n"
+                             "10.9.1.5 four.test\n"
+                             "10.9.1.4 four.test\n");
   }
   qv::test::TestNetwork network;
   std::string client, peer;
@@ -292,7 +288,8 @@ TEST(ResolveProbe, LoopbackOnlyMachineAndLiteralsResolveWithBothFamilies) {
   QV_RUN_IN_NETNS(hostsFile());
   EXPECT_EQ(addressesOf(resolveWith(qv::ResolveFamilies::Any, "localhost")), std::vector<std::string>{"v4 127.0.0.1"});
   EXPECT_EQ(addressesOf(resolveWith(qv::ResolveFamilies::Any, "0::1")), std::vector<std::string>{"v6 ::1"});
-  EXPECT_EQ(addressesOf(resolveWith(qv::ResolveFamilies::Any, "10.20.30.40")), std::vector<std::string>{"v4 10.20.30.40"});
+  EXPECT_EQ(addressesOf(resolveWith(qv::ResolveFamilies::Any, "10.20.30.40")),
+            std::vector<std::string>{"v4 10.20.30.40"});
   expectSequence(resolveWith(qv::ResolveFamilies::Ipv6, "10.20.30.40"), {{PM_RESOLVE_DONE, 0, qv::wsa::NoData}}, 0);
 }
 

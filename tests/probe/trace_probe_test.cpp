@@ -29,8 +29,7 @@ void runInChain(void (*tweak)(RouterChain&), const std::string& user = {}) {
   RouterChain chain;
   if (tweak) tweak(chain);
   ASSERT_TRUE(chain.network.ok()) << chain.network.error();
-  if (!user.empty())
-    chain.network.run(chain.client, "sysctl -qw net.ipv4.ping_group_range=\"0 2147483647\"");
+  if (!user.empty()) chain.network.run(chain.client, "sysctl -qw net.ipv4.ping_group_range=\"0 2147483647\"");
   ASSERT_TRUE(chain.network.ok()) << chain.network.error();
   runCurrentTestIn(chain.client, user);
 }

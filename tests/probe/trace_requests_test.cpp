@@ -35,7 +35,9 @@ std::string reports(TraceRequests& t) {
     if (!text.empty()) text += ' ';
     switch (r.kind) {
       case Kind::HopStart: text += "S" + std::to_string(r.ttl); break;
-      case Kind::Hop: text += "H" + std::to_string(r.ttl) + ":" + std::to_string(r.meanMs) + "@" + std::to_string(r.responder); break;
+      case Kind::Hop:
+        text += "H" + std::to_string(r.ttl) + ":" + std::to_string(r.meanMs) + "@" + std::to_string(r.responder);
+        break;
       case Kind::Finished: text += "F" + std::to_string(r.ttl); break;
       case Kind::Failed: text += "E" + std::to_string(r.error); break;
       case Kind::None: break;
@@ -183,7 +185,8 @@ TEST(TraceRequests, MoreRequestsPerHopThanTheWindowStillMoveOn) {
   reports(t);
   std::string all;
   for (std::uint64_t now = 0; !t.ended() && now < 100; ++now) {
-    for (const auto& r : sendAll(t, now)) t.answered(r.sequence, r.ttl == 2 ? Answer::Reply : Answer::TimeExceeded, 1, now);
+    for (const auto& r : sendAll(t, now))
+      t.answered(r.sequence, r.ttl == 2 ? Answer::Reply : Answer::TimeExceeded, 1, now);
     const std::string text = reports(t);
     if (!text.empty()) all += (all.empty() ? "" : " ") + text;
   }

@@ -32,12 +32,11 @@ TEST(ErrorCatalogue, LookupAndTheFallBackToCodeZero) {
     const char* shortText;
     std::size_t solutions;
   } cases[] = {
-      {25, "no reply", 3},       // its own entry
-      {42, "fallback", 1},       // no entry: code 0's, under 42
-      {26, "fallback", 1},       // no "short": the fall-back applies
-      {27, "fallback", 1},        // no description: code 0's texts replace what was read
-      {30, "thirty", 0},
-      {31, "fallback", 1},  // behind a comment: never reached
+      {25, "no reply", 3},                       // its own entry
+      {42, "fallback", 1},                       // no entry: code 0's, under 42
+      {26, "fallback", 1},                       // no "short": the fall-back applies
+      {27, "fallback", 1},                       // no description: code 0's texts replace what was read
+      {30, "thirty", 0},   {31, "fallback", 1},  // behind a comment: never reached
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.code);
@@ -66,7 +65,8 @@ TEST(ErrorCatalogue, WithoutCodeZeroOrWithoutAFileNothingIsFound) {
 TEST(ErrorCatalogue, TheShippedCatalogueExplainsEveryCodeTheTestsRaise) {
   ErrorCatalogue shipped;
   ASSERT_TRUE(shipped.open(QV_SHIPPED_ERRORS));
-  for (int code : {0, 22, 24, 25, 26, 27, 10013, 10050, 10051, 10058, 10060, 10061, 10065, 11001, 11002, 11003, 11004}) {
+  for (int code :
+       {0, 22, 24, 25, 26, 27, 10013, 10050, 10051, 10058, 10060, 10061, 10065, 11001, 11002, 11003, 11004}) {
     SCOPED_TRACE(code);
     qv::reports::ErrorEntry entry;
     ASSERT_TRUE(shipped.lookup(code, entry)) << "no entry of its own";

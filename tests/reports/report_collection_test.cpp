@@ -46,10 +46,11 @@ TEST(ReportCollection, CatalogueOrderSingleHostRuleAndSkippedEntries) {
     if (tested) run.insert(p.guid, job(name));
   };
   add("alpha-report", true, false, true);
-  add("beta-report", false, false, true);    // not selected
-  add("gamma-report", true, false, false);   // selected after the run: no record
-  add("delta-report", true, true, true);     // a further address, at the end
-  const std::vector<std::string> names = {"alpha-report", "beta-report", "gamma-report", "delta-report", "single-report"};
+  add("beta-report", false, false, true);   // not selected
+  add("gamma-report", true, false, false);  // selected after the run: no record
+  add("delta-report", true, true, true);    // a further address, at the end
+  const std::vector<std::string> names = {"alpha-report", "beta-report", "gamma-report", "delta-report",
+                                          "single-report"};
   EXPECT_EQ(order(reports::collectReportText(run, catalogue, false, 0), names),
             (std::vector<std::string>{"alpha-report", "delta-report"}));
 
@@ -117,7 +118,8 @@ TEST(ReportFile, WrittenOnlyToARegularFileAndWholeThroughATemporaryFile) {
     SCOPED_TRACE(name);
     const auto start = std::chrono::steady_clock::now();
     std::string problem;
-    EXPECT_FALSE(reports::writeReportFile(folder.path() / name, "<html>r</html>", &problem)) << "a FIFO would wait for a reader";
+    EXPECT_FALSE(reports::writeReportFile(folder.path() / name, "<html>r</html>", &problem))
+        << "a FIFO would wait for a reader";
     EXPECT_FALSE(problem.empty());
     EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 0.5);
   }
@@ -127,7 +129,8 @@ TEST(ReportFile, WrittenOnlyToARegularFileAndWholeThroughATemporaryFile) {
   const auto real = folder.path() / "real.qvr";
   std::ofstream(real, std::ios::binary) << "<html>old</html>";
   std::filesystem::create_symlink(real, folder.path() / "link.qvr");
-  struct stat before {}, after {};
+  struct stat before {
+  }, after{};
   ASSERT_EQ(stat(real.c_str(), &before), 0);
   ASSERT_TRUE(reports::writeReportFile(folder.path() / "link.qvr", "<html>new</html>"));
   ASSERT_EQ(stat(real.c_str(), &after), 0);

@@ -31,8 +31,7 @@ const std::string kGreen = "#046609", kRed = "#ff0000", kBrown = "#914e00", kBla
 
 const std::vector<std::string> kPingHeadings = {"Sent", "Received", "Lost", "Avg response time", "Status"};
 const std::vector<std::string> kRouteHeadings = {"Hop", "IP", "Response Time", "Status"};
-const std::vector<std::string> kBandwidthHeadings = {"Hop", "IP", "Required Bandwidth", "Achieved Bandwidth",
-                                                     "Status"};
+const std::vector<std::string> kBandwidthHeadings = {"Hop", "IP", "Required Bandwidth", "Achieved Bandwidth", "Status"};
 const std::vector<std::string> kPortHeadings = {"Port", "Description", "Type", "Status"};
 const std::vector<std::string> kFormatHeadings = {"Format", "Availability criteria", "Availability", "Status"};
 
@@ -67,8 +66,8 @@ TEST(ReportRenderer, RecordWithNothingDone) {
   EXPECT_EQ(page.text("//title"), "Quorvane Report");
   EXPECT_EQ(page.text("//h1"), R"(Quorvane Report for "Example")");
   EXPECT_EQ(page.text("//p"), "IP address: 192.0.2.10");
-  EXPECT_EQ(page.tables(), (std::vector<HtmlPage::Table>{
-                               {{"Not all tests are completed. Streaming results cannot be displayed."}}}));
+  EXPECT_EQ(page.tables(),
+            (std::vector<HtmlPage::Table>{{{"Not all tests are completed. Streaming results cannot be displayed."}}}));
   EXPECT_EQ(page.texts("//h2"), (std::vector<std::string>{
                                     "Latency test: not performed",
                                     "Bandwidth test (step 1): not performed",
@@ -307,8 +306,8 @@ TEST(ReportRenderer, FullReport) {
   job.setHop(1, 3, "10.0.0.1");
   job.setHop(3, 15, "192.0.2.10");
   job.measuredBandwidth = 512;
-  for (auto [port, state] : std::initializer_list<std::pair<int, int>>{
-           {80, O}, {554, O}, {1755, C}, {1935, T}, {6060, C}, {7070, O}})
+  for (auto [port, state] :
+       std::initializer_list<std::pair<int, int>>{{80, O}, {554, O}, {1755, C}, {1935, T}, {6060, C}, {7070, O}})
     job.addPort(port, kProtocolTcp, state);
 
   const std::string html = render(job);

@@ -20,7 +20,6 @@ using qv::test::sampleRecord;
 
 constexpr int O = PORT_OPEN, C = PORT_CLOSED, T = PORT_NO_ANSWER;
 
-
 std::string build(TestJob job) {
   auto document = qv::xml::Document::create();
   if (!document || !buildResultsDocument(job, *document)) return "(no document)";
@@ -29,9 +28,8 @@ std::string build(TestJob job) {
   return text;
 }
 
-const std::string kFinishedRoute =
-    R"(<ping send="4" recv="1" lost="3" avg="15" status="OK"/>)"
-    R"(<traceroute hop="1" ms="15" ip="192.0.2.10" status="OK"/>)";
+const std::string kFinishedRoute = R"(<ping send="4" recv="1" lost="3" avg="15" status="OK"/>)"
+                                   R"(<traceroute hop="1" ms="15" ip="192.0.2.10" status="OK"/>)";
 
 TEST(ResultsDocument, IsWhatTheRecordHolds) {
   const struct {

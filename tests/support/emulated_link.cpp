@@ -76,9 +76,8 @@ EmulatedLink::EmulatedLink(const LinkShape& toServer, const LinkShape& toClient)
   network_.run(server_, std::string("ip route add default via ") + kRouterServerSide);
   // A packet written back by the emulator comes in through the TUN device with the client's or
   // the server's address as its source: no reverse-path check may drop it.
-  network_.run(router_,
-               "sysctl -qw net.ipv4.ip_forward=1 net.ipv4.icmp_ratelimit=0 net.ipv4.conf.all.rp_filter=0 "
-               "net.ipv4.conf.default.rp_filter=0 net.ipv4.conf.all.send_redirects=0");
+  network_.run(router_, "sysctl -qw net.ipv4.ip_forward=1 net.ipv4.icmp_ratelimit=0 net.ipv4.conf.all.rp_filter=0 "
+                        "net.ipv4.conf.default.rp_filter=0 net.ipv4.conf.all.send_redirects=0");
   if (!network_.ok()) return;
 
   TunOpen tun;

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "emulated_link.h"
-#include "netns_socket.h"
 #include "netns_child.h"
+#include "netns_socket.h"
 
 namespace {
 

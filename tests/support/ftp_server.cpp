@@ -26,7 +26,8 @@ FtpServer::FtpServer(const std::filesystem::path& root, const std::string& user,
     dup2(out[1], 1);
     close(out[0]);
     close(out[1]);
-    std::vector<std::string> words = {"python3", script, "--root", root.string(), "--user", user, "--password", password};
+    std::vector<std::string> words = {"python3", script, "--root",     root.string(),
+                                      "--user",  user,   "--password", password};
     if (stall) words.push_back("--stall");
     if (!commandLog.empty()) words.insert(words.end(), {"--log", commandLog.string()});
     std::vector<char*> argv;

@@ -12,8 +12,8 @@ class FtpServer {
  public:
   // Serves `root` to the account; with `stall`, accepts the login and then answers nothing.
   // With a commandLog, every command line the server receives is written there.
-  FtpServer(const std::filesystem::path& root, const std::string& user, const std::string& password,
-            bool stall = false, const std::filesystem::path& commandLog = {});
+  FtpServer(const std::filesystem::path& root, const std::string& user, const std::string& password, bool stall = false,
+            const std::filesystem::path& commandLog = {});
   ~FtpServer();
   FtpServer(const FtpServer&) = delete;
   FtpServer& operator=(const FtpServer&) = delete;

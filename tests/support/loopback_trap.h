@@ -51,7 +51,8 @@ class LoopbackTrap {
       char buffer[512] = {};
       pollfd q{peer, POLLIN, 0};
       if (poll(&q, 1, 1000) > 0)
-        *request = std::string(buffer, static_cast<std::size_t>(std::max<ssize_t>(0, read(peer, buffer, sizeof buffer - 1))));
+        *request = std::string(buffer,
+                               static_cast<std::size_t>(std::max<ssize_t>(0, read(peer, buffer, sizeof buffer - 1))));
     }
     if (peer >= 0) close(peer);
     return true;

@@ -33,20 +33,20 @@ void runCurrentTestThroughLink(const LinkShape& toServer, const LinkShape& toCli
 
 }  // namespace qv::test
 
-#define QV_RUN_IN_NETNS(options)                       \
-  do {                                                 \
-    if (!::qv::test::isNetnsChild()) {                 \
-      ::qv::test::runCurrentTestInNetns(options);      \
-      return;                                          \
-    }                                                  \
+#define QV_RUN_IN_NETNS(options)                  \
+  do {                                            \
+    if (!::qv::test::isNetnsChild()) {            \
+      ::qv::test::runCurrentTestInNetns(options); \
+      return;                                     \
+    }                                             \
   } while (0)
 
-#define QV_RUN_BESIDE_SILENT_HOST(subnet)                \
-  do {                                                   \
-    if (!::qv::test::isNetnsChild()) {                   \
+#define QV_RUN_BESIDE_SILENT_HOST(subnet)                 \
+  do {                                                    \
+    if (!::qv::test::isNetnsChild()) {                    \
       ::qv::test::runCurrentTestBesideSilentHost(subnet); \
-      return;                                            \
-    }                                                    \
+      return;                                             \
+    }                                                     \
   } while (0)
 
 #define QV_RUN_THROUGH_LINK(toServer, toClient)                  \
@@ -58,8 +58,7 @@ void runCurrentTestThroughLink(const LinkShape& toServer, const LinkShape& toCli
   } while (0)
 
 // Skips the test where namespaces cannot be made (not root, no iproute2).
-#define QV_SKIP_WITHOUT_NAMESPACES()                                                   \
-  do {                                                                                 \
-    if (std::string why = ::qv::test::TestNetns::unavailableReason(); !why.empty()) \
-      GTEST_SKIP() << why;                                                             \
+#define QV_SKIP_WITHOUT_NAMESPACES()                                                                     \
+  do {                                                                                                   \
+    if (std::string why = ::qv::test::TestNetns::unavailableReason(); !why.empty()) GTEST_SKIP() << why; \
   } while (0)

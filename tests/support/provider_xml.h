@@ -11,7 +11,7 @@ namespace qv::test {
 // One provider of a catalogue file.
 struct ProviderXml {
   std::string name;
-  std::string host;  // the ip attribute: an address or a host name
+  std::string host;       // the ip attribute: an address or a host name
   unsigned formats = 15;  // flash 1, qt 2, real 4, winmedia 8
   unsigned checks = 31;   // the same bits for the chk_ attributes, and 16 for chk_self (selected)
   bool editable = true;
@@ -50,8 +50,8 @@ inline std::string providerXml(const ProviderXml& p) {
 // "1 1 0 0 1 0 0 0 1 0"; `extra` (further attributes) is written as it is.
 inline std::string providerXml(const std::string& name, const std::string& ip, const std::string& words,
                                const std::string& extra = "") {
-  static const char* names[] = {"flash",    "qt",     "real",     "winmedia", "chk_flash",
-                                "chk_qt",   "chk_real", "chk_winmedia", "chk_self", "editable"};
+  static const char* names[] = {"flash",  "qt",       "real",         "winmedia", "chk_flash",
+                                "chk_qt", "chk_real", "chk_winmedia", "chk_self", "editable"};
   std::istringstream in(words);
   std::string out = "<provider name=\"" + xmlText(name) + "\" ip=\"" + xmlText(ip) + "\"";
   std::string value;

@@ -52,8 +52,8 @@ class TestNetwork {
 // not rate-limiting ICMP or ICMPv6 errors.
 struct RouterChain {
   static constexpr const char* kClient = "10.71.1.2";
-  static constexpr const char* kRouter1 = "10.71.1.1";       // as the client sees it
-  static constexpr const char* kRouter2 = "10.71.2.2";       // its side towards router1
+  static constexpr const char* kRouter1 = "10.71.1.1";  // as the client sees it
+  static constexpr const char* kRouter2 = "10.71.2.2";  // its side towards router1
   static constexpr const char* kDestination = "10.71.3.2";
   static constexpr const char* kClient6 = "fd71:1::2";
   static constexpr const char* kRouter1v6 = "fd71:1::1";

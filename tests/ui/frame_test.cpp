@@ -106,13 +106,13 @@ TEST(WindowFit, TheDesignSizeWhereItFitsTheWorkAreaElseCutAndScrolled) {
     int width, height;
     bool cut;
   } cases[] = {
-      {{0, 0, 1280, 1024}, 762, 563, false},   // fits
-      {{0, 0, 762, 563}, 762, 563, false},     // exactly
-      {{0, 0, 640, 512}, 640, 512, true},      // a 1280 x 1024 screen at scale 2
-      {{0, 27, 1024, 600}, 762, 563, false},   // a panel at the top leaves room enough
-      {{0, 27, 1024, 500}, 762, 473, true},    // only the height is cut
-      {{0, 0, 700, 900}, 700, 563, true},      // only the width is cut
-      {{0, 0, 0, 0}, 762, 563, false},         // unknown work area: the design size
+      {{0, 0, 1280, 1024}, 762, 563, false},  // fits
+      {{0, 0, 762, 563}, 762, 563, false},    // exactly
+      {{0, 0, 640, 512}, 640, 512, true},     // a 1280 x 1024 screen at scale 2
+      {{0, 27, 1024, 600}, 762, 563, false},  // a panel at the top leaves room enough
+      {{0, 27, 1024, 500}, 762, 473, true},   // only the height is cut
+      {{0, 0, 700, 900}, 700, 563, true},     // only the width is cut
+      {{0, 0, 0, 0}, 762, 563, false},        // unknown work area: the design size
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.workArea.right << "x" << c.workArea.bottom);
@@ -123,7 +123,8 @@ TEST(WindowFit, TheDesignSizeWhereItFitsTheWorkAreaElseCutAndScrolled) {
   }
   const std::string style = scrolledPageStyle(750, 493);
   EXPECT_TRUE(style.starts_with("html { overflow: auto !important; min-width: 750px; min-height: 493px; }\n")) << style;
-  EXPECT_NE(style.find("::-webkit-scrollbar { width: 12px; height: 12px;"), std::string::npos) << "bars that stay shown";
+  EXPECT_NE(style.find("::-webkit-scrollbar { width: 12px; height: 12px;"), std::string::npos)
+      << "bars that stay shown";
 }
 
 }  // namespace

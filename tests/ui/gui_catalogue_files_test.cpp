@@ -9,11 +9,11 @@
 #include <fstream>
 #include <sstream>
 
-#include "provider_xml.h"
 #include "catalogue/catalogue_file.h"
-#include "gui_session.h"
-#include "run_command.h"
 #include "file_text.h"
+#include "gui_session.h"
+#include "provider_xml.h"
+#include "run_command.h"
 
 namespace qv::test {
 namespace {
@@ -23,8 +23,9 @@ const std::string kCatalogue = catalogueXml({{"Mine", "host.example", 1, 17, tru
 CommandResult cli(GuiSession& session, const std::vector<std::string>& args) {
   std::vector<std::string> argv = {QV_CLI_PATH};
   argv.insert(argv.end(), args.begin(), args.end());
-  return runCommand(argv, 30000,
-                    {"QUORVANE_HOME=" + session.home().string(), "XDG_CONFIG_HOME=" + (session.folder() / "config").string()});
+  return runCommand(
+      argv, 30000,
+      {"QUORVANE_HOME=" + session.home().string(), "XDG_CONFIG_HOME=" + (session.folder() / "config").string()});
 }
 
 TEST(GuiCatalogueFiles, AReportFileThatIsNoFileOrTooLargeGivesTheMessageAtOnce) {
@@ -64,10 +65,12 @@ TEST(GuiCatalogueFiles, AnUnreadableCatalogueIsKeptAsideAndTheUserIsToldOnce) {
   auto box = session.waitForWindow([](const GuiWindow& w) { return w.kind == "message" && w.visible; });
   ASSERT_TRUE(box);
   EXPECT_EQ(box->title, "Quorvane");
-  EXPECT_EQ(box->extra.rfind("The catalogue " + file.string() + " could not be read (not well-formed XML (line 1: ", 0), 0u)
+  EXPECT_EQ(box->extra.rfind("The catalogue " + file.string() + " could not be read (not well-formed XML (line 1: ", 0),
+            0u)
       << box->extra;
-  EXPECT_NE(box->extra.find("It has been kept as " + file.string() + ".unreadable. Quorvane starts with an empty catalogue."),
-            std::string::npos)
+  EXPECT_NE(
+      box->extra.find("It has been kept as " + file.string() + ".unreadable. Quorvane starts with an empty catalogue."),
+      std::string::npos)
       << box->extra;
   std::filesystem::create_directories(QV_SCREENSHOT_DIR);
   // Taken again until the box has been drawn (a blank picture packs into a few hundred bytes).
@@ -88,7 +91,8 @@ TEST(GuiCatalogueFiles, AnUnreadableCatalogueIsKeptAsideAndTheUserIsToldOnce) {
 
   // Told once: the next start finds the new catalogue and says nothing.
   GuiSession again;
-  std::filesystem::copy(session.home(), again.home(), std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+  std::filesystem::copy(session.home(), again.home(),
+                        std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
   ASSERT_TRUE(again.start({}));
   main = again.waitForWindow([](const GuiWindow& w) { return w.visible; });
   ASSERT_TRUE(main);
@@ -131,12 +135,16 @@ TEST(GuiCatalogueFiles, ASettingsFileThatIsAFifoNeitherHoldsTheUpdateNorTheMainP
   auto main = session.waitForWindow([](const GuiWindow& w) { return w.kind == "main" && w.visible; });
   ASSERT_TRUE(main);
   // The update (with no server set) ends at once, and the providers are listed.
-  EXPECT_TRUE(session.waitUntil([&] {
-    const auto answer = session.request("state " + main->id);
-    return answer && !answer->empty() && (*answer)[0] == "2";
-  }, 10000)) << "the update page stayed";
+  EXPECT_TRUE(session.waitUntil(
+      [&] {
+        const auto answer = session.request("state " + main->id);
+        return answer && !answer->empty() && (*answer)[0] == "2";
+      },
+      10000))
+      << "the update page stayed";
   EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 10.0);
-  EXPECT_TRUE(session.waitUntil([&] { return session.eval(main->id, "document.body.innerText.indexOf('Mine') >= 0") == "true"; }));
+  EXPECT_TRUE(session.waitUntil(
+      [&] { return session.eval(main->id, "document.body.innerText.indexOf('Mine') >= 0") == "true"; }));
   ASSERT_TRUE(session.request("key " + main->id + " Escape"));
   EXPECT_EQ(session.waitForExit(), 0);
   EXPECT_TRUE(std::filesystem::is_fifo(settings)) << "left as it was";

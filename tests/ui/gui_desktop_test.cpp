@@ -55,8 +55,10 @@ TEST(GuiDesktop, MessageBoxesShowTheIconTheirStyleNamesAndCannotBeResized) {
   auto main = session.waitForWindow(isMain);
   ASSERT_TRUE(main);
   const std::pair<int, const char*> cases[] = {
-      {16, "icon=dialog-error shown=1 theme=1"},      {32, "icon=dialog-question shown=1 theme=1"},
-      {48, "icon=dialog-warning shown=1 theme=1"},    {64, "icon=dialog-information shown=1 theme=1"},
+      {16, "icon=dialog-error shown=1 theme=1"},
+      {32, "icon=dialog-question shown=1 theme=1"},
+      {48, "icon=dialog-warning shown=1 theme=1"},
+      {64, "icon=dialog-information shown=1 theme=1"},
       {0, "icon= shown=0 theme=0"},
   };
   for (const auto& [style, look] : cases) {
@@ -105,8 +107,7 @@ TEST(GuiDesktop, AtScaleTwoTheMainWindowHasTwiceThePixelsAndAHeaderDrawnForIt) {
   // The page's images come from their bitmaps for scale 2, at their scale-1 sizes.
   EXPECT_TRUE(session.waitUntil([&] {
     return session.eval(main->id, "var b = document.getElementById('btn_start'); "
-                                  "b.src.endsWith('@2x.gif') && b.offsetWidth + 'x' + b.offsetHeight") ==
-           "110x26";
+                                  "b.src.endsWith('@2x.gif') && b.offsetWidth + 'x' + b.offsetHeight") == "110x26";
   })) << session.eval(main->id, "document.getElementById('btn_start').src");
   // The update's bar may already have given way to the table, so an image the test adds stands for
   // every image a page or the program adds later.
@@ -126,20 +127,24 @@ TEST(GuiDesktop, AtScaleTwoTheMainWindowHasTwiceThePixelsAndAHeaderDrawnForIt) {
   // Twice the logical size, and, once the window has been drawn, pixel for pixel the header's
   // bitmap up to where the title buttons lie over it.
   int width = 0, height = 0, differing = -1;
-  EXPECT_TRUE(session.waitUntil([&] {
-    GdkPixbuf* shot = gdk_pixbuf_new_from_file(screenshot(session, *main, "main_window_scale2.png").c_str(), nullptr);
-    if (!shot) return false;
-    width = gdk_pixbuf_get_width(shot);
-    height = gdk_pixbuf_get_height(shot);
-    differing = 0;
-    if (width < 1430 || height < 132) differing = -2;
-    else
-      for (int y = 0; y < 132; ++y)
-        for (int x = 0; x < 1430; ++x)
-          if (pixelDifference(shot, x, y, header, x, y) > 2) ++differing;
-    g_object_unref(shot);
-    return differing == 0;
-  }, 5000)) << differing;
+  EXPECT_TRUE(session.waitUntil(
+      [&] {
+        GdkPixbuf* shot = gdk_pixbuf_new_from_file(screenshot(session, *main, "main_window_scale2.png").c_str(),
+                                                   nullptr);
+        if (!shot) return false;
+        width = gdk_pixbuf_get_width(shot);
+        height = gdk_pixbuf_get_height(shot);
+        differing = 0;
+        if (width < 1430 || height < 132) differing = -2;
+        else
+          for (int y = 0; y < 132; ++y)
+            for (int x = 0; x < 1430; ++x)
+              if (pixelDifference(shot, x, y, header, x, y) > 2) ++differing;
+        g_object_unref(shot);
+        return differing == 0;
+      },
+      5000))
+      << differing;
   EXPECT_EQ(width, 1524);
   EXPECT_EQ(height, 1126);
   g_object_unref(header);
@@ -159,18 +164,22 @@ TEST(GuiDesktop, AtScaleTwoASmallDialogsCaptionIsDrawnFromItsBitmapForThatScale)
   // The strip right of the title and left of the close button, its edge lines too: the bitmap's
   // pixels, from where the strip begins after the left edge (6 logical pixels, 12 on the screen).
   int differing = -1;
-  EXPECT_TRUE(session.waitUntil([&] {
-    GdkPixbuf* shot = gdk_pixbuf_new_from_file(screenshot(session, *view, "report_view_scale2.png").c_str(), nullptr);
-    if (!shot) return false;
-    differing = 0;
-    if (gdk_pixbuf_get_width(shot) != 1310 || gdk_pixbuf_get_height(shot) != 1184) differing = -2;
-    else
-      for (int y = 0; y < 58; ++y)
-        for (int x = 800; x < 1200; ++x)
-          if (pixelDifference(shot, x, y, caption, x - 12, y) > 2) ++differing;
-    g_object_unref(shot);
-    return differing == 0;
-  }, 5000)) << differing;
+  EXPECT_TRUE(session.waitUntil(
+      [&] {
+        GdkPixbuf* shot = gdk_pixbuf_new_from_file(screenshot(session, *view, "report_view_scale2.png").c_str(),
+                                                   nullptr);
+        if (!shot) return false;
+        differing = 0;
+        if (gdk_pixbuf_get_width(shot) != 1310 || gdk_pixbuf_get_height(shot) != 1184) differing = -2;
+        else
+          for (int y = 0; y < 58; ++y)
+            for (int x = 800; x < 1200; ++x)
+              if (pixelDifference(shot, x, y, caption, x - 12, y) > 2) ++differing;
+        g_object_unref(shot);
+        return differing == 0;
+      },
+      5000))
+      << differing;
   g_object_unref(caption);
 }
 
@@ -192,11 +201,12 @@ TEST(GuiDesktop, OnAScreenTooSmallForItTheMainWindowFitsAndItsWholePageScrollsIn
   // Every control of the page can be brought into view, its last line and right edge included.
   for (const char* id : {"btn_start", "OpenRep", "windowsm", "bandwidth", "DNS"}) {
     SCOPED_TRACE(id);
-    EXPECT_EQ(session.eval(main->id, std::string("var e = document.getElementById('") + id +
-                                         "'); e.scrollIntoView({block: 'nearest', inline: 'nearest'}); "
-                                         "var r = e.getBoundingClientRect(); "
-                                         "r.top >= 0 && r.left >= 0 && r.bottom <= innerHeight && r.right <= innerWidth"),
-              "true");
+    EXPECT_EQ(
+        session.eval(main->id, std::string("var e = document.getElementById('") + id +
+                                   "'); e.scrollIntoView({block: 'nearest', inline: 'nearest'}); "
+                                   "var r = e.getBoundingClientRect(); "
+                                   "r.top >= 0 && r.left >= 0 && r.bottom <= innerHeight && r.right <= innerWidth"),
+        "true");
   }
   screenshot(session, *main, "small_screen_scrolled.png");
 }
@@ -211,15 +221,18 @@ TEST(GuiDesktop, APageThatDoesNotFitShowsItsScrollBarsFromTheStart) {
   ASSERT_TRUE(main);
   EXPECT_EQ(main->width, 640);
   EXPECT_EQ(main->height, 450);
-  ASSERT_TRUE(session.waitUntil([&] { return !session.eval(main->id, "document.getElementById('btn_start')").empty(); }));
+  ASSERT_TRUE(
+      session.waitUntil([&] { return !session.eval(main->id, "document.getElementById('btn_start')").empty(); }));
   EXPECT_EQ(session.eval(main->id, "scrollY + ' ' + scrollX"), "0 0");
   // Bars that take their room beside the page, rather than overlay bars shown only while it scrolls.
   EXPECT_EQ(session.eval(main->id, "(innerWidth - document.documentElement.clientWidth) + ' ' + "
                                    "(innerHeight - document.documentElement.clientHeight)"),
             "12 12");
-  EXPECT_EQ(session.eval(main->id, "var r = document.getElementById('btn_start').getBoundingClientRect(), "
-                                   "d = document.documentElement; r.right > d.clientWidth || r.bottom > d.clientHeight"),
-            "true") << "Start test lies out of the view";
+  EXPECT_EQ(
+      session.eval(main->id, "var r = document.getElementById('btn_start').getBoundingClientRect(), "
+                             "d = document.documentElement; r.right > d.clientWidth || r.bottom > d.clientHeight"),
+      "true")
+      << "Start test lies out of the view";
   screenshot(session, *main, "small_screen_scroll_bars.png");
 }
 
@@ -239,8 +252,8 @@ TEST(GuiDesktop, TheWindowManagerCanNeitherResizeNorMaximiseTheWindows) {
   // Each request is followed by a move, which the manager does: once the window has moved, the
   // request before it has been dealt with. (A box's own title bar from the manager puts its
   // page below and right of the point asked for.)
-  auto requestThenMove = [&](const std::string& window, const std::string& id, std::vector<std::string> request,
-                             int x, int y) {
+  auto requestThenMove = [&](const std::string& window, const std::string& id, std::vector<std::string> request, int x,
+                             int y) {
     int fromX = -1, fromY = -1;
     for (const auto& w : session.windows())
       if (w.id == id) fromX = w.x, fromY = w.y;
@@ -309,7 +322,8 @@ TEST(GuiDesktop, TheFrameButtonsTakeTheFocusAndActFromTheKeyboard) {
     if (focus == "Close" || focus == "Minimize") reached.insert(focus);
   }
   EXPECT_EQ(reached, (std::set<std::string>{"Close", "Minimize"}));
-  for (int i = 0; i < 40 && first(session.request("focus " + main->id)) != "Close"; ++i) session.pointer({"key", "Tab"});
+  for (int i = 0; i < 40 && first(session.request("focus " + main->id)) != "Close"; ++i)
+    session.pointer({"key", "Tab"});
   ASSERT_EQ(first(session.request("focus " + main->id)), "Close");
   screenshot(session, *main, "close_button_focused.png");
   session.pointer({"key", "space"});
@@ -325,7 +339,8 @@ TEST(GuiDesktop, AReportsTextCanBeSelectedAndCopiedAndTheProgramsPagesStayUnsele
   ASSERT_TRUE(session.start({report.string()}));
   auto view = session.waitForWindow([](const GuiWindow& w) { return w.visible; });
   ASSERT_TRUE(view);
-  ASSERT_TRUE(session.waitUntil([&] { return session.eval(view->id, "document.body.innerText.indexOf('192.0.2.7') >= 0") == "true"; }));
+  ASSERT_TRUE(session.waitUntil(
+      [&] { return session.eval(view->id, "document.body.innerText.indexOf('192.0.2.7') >= 0") == "true"; }));
   EXPECT_EQ(session.eval(view->id, "getComputedStyle(document.documentElement).webkitUserSelect"), "text");
   ASSERT_TRUE(session.request("key " + view->id + " a ctrl"));
   ASSERT_TRUE(session.request("key " + view->id + " c ctrl"));
@@ -338,8 +353,14 @@ TEST(GuiDesktop, AReportsTextCanBeSelectedAndCopiedAndTheProgramsPagesStayUnsele
   screenshot(session, *view, "report_view_selected.png");
   // The selected text has a menu, with Copy.
   auto popups = [&] { return std::atoi(first(session.request("popups")).c_str()); };
-  const int textX = view->x + 6 + std::atoi(session.eval(view->id, "Math.round(document.querySelector('td').getBoundingClientRect().left + 10)").c_str());
-  const int textY = view->y + 29 + std::atoi(session.eval(view->id, "Math.round(document.querySelector('td').getBoundingClientRect().top + 6)").c_str());
+  const int textX =
+      view->x + 6 +
+      std::atoi(
+          session.eval(view->id, "Math.round(document.querySelector('td').getBoundingClientRect().left + 10)").c_str());
+  const int textY =
+      view->y + 29 +
+      std::atoi(
+          session.eval(view->id, "Math.round(document.querySelector('td').getBoundingClientRect().top + 6)").c_str());
   session.pointer({"mousemove", std::to_string(textX), std::to_string(textY), "click", "3"});
   EXPECT_TRUE(session.waitUntil([&] { return popups() > 0; }, 5000));
   screenshot(session, *view, "report_view_copy_menu.png");
@@ -365,16 +386,19 @@ TEST(GuiDesktop, TheAccessibilityTreeNamesTheFramesButtonsAndThePagesFields) {
   ASSERT_TRUE(main);
   std::string tree;
   auto has = [&tree](const std::string& line) { return tree.find(line + "\n") != std::string::npos; };
-  EXPECT_TRUE(session.waitUntil([&] {
-    tree = session.run({"/usr/bin/python3", QV_ACCESSIBLE_TREE}, 20000).out + "\n";
-    return has("push button\tClose") && has("push button\tMinimize") && has("push button\tStart test");
-  }, 30000)) << tree;
+  EXPECT_TRUE(session.waitUntil(
+      [&] {
+        tree = session.run({"/usr/bin/python3", QV_ACCESSIBLE_TREE}, 20000).out + "\n";
+        return has("push button\tClose") && has("push button\tMinimize") && has("push button\tStart test");
+      },
+      30000))
+      << tree;
   EXPECT_TRUE(has("  frame\tQuorvane 1.0")) << tree;
   // The page's fields by their labels, its image buttons by their texts.
-  for (const char* line : {"entry\tDNS name or IP", "combo box\tStream bandwidth:", "entry\tStream bandwidth in kbit/s",
-                           "push button\tChoose from the providers list",
-                           "push button\tChoose a streaming server of your own", "push button\tOpen report",
-                           "link\tOR specify streaming server parameters:"}) {
+  for (const char* line :
+       {"entry\tDNS name or IP", "combo box\tStream bandwidth:", "entry\tStream bandwidth in kbit/s",
+        "push button\tChoose from the providers list", "push button\tChoose a streaming server of your own",
+        "push button\tOpen report", "link\tOR specify streaming server parameters:"}) {
     EXPECT_TRUE(has(line)) << line;
   }
   // No image button, field or box without a name.
@@ -387,7 +411,8 @@ TEST(GuiDesktop, SpaceOnAPartTitleChoosesThatPart) {
   ASSERT_TRUE(session.start({}));
   auto main = session.waitForWindow(isMain);
   ASSERT_TRUE(main);
-  ASSERT_TRUE(session.waitUntil([&] { return session.eval(main->id, "document.body.getAttribute('data-enabled')") == "1"; }));
+  ASSERT_TRUE(
+      session.waitUntil([&] { return session.eval(main->id, "document.body.getAttribute('data-enabled')") == "1"; }));
   // Tab through the page to the lower part's title, as the keyboard's user would (the page
   // keeps its focused element while the frame's buttons have the keyboard).
   // The engine takes keys one after the other: each Tab is waited for before the next.
@@ -401,13 +426,15 @@ TEST(GuiDesktop, SpaceOnAPartTitleChoosesThatPart) {
   }
   ASSERT_EQ(where(), "page a_2");
   ASSERT_TRUE(session.request("key " + main->id + " space"));
-  EXPECT_TRUE(session.waitUntil([&] { return session.eval(main->id, "document.getElementById('DNS').disabled") == "false"; }));
+  EXPECT_TRUE(
+      session.waitUntil([&] { return session.eval(main->id, "document.getElementById('DNS').disabled") == "false"; }));
   EXPECT_EQ(session.eval(main->id, "document.getElementById('a_2').classList.contains('active')"), "true");
   EXPECT_EQ(session.eval(main->id, "document.getElementById('btn_2').src.endsWith('btn_a.gif')"), "true");
   // And back to the providers list through the upper one.
   session.eval(main->id, "document.getElementById('a_1').focus(); 0");
   ASSERT_TRUE(session.request("key " + main->id + " space"));
-  EXPECT_TRUE(session.waitUntil([&] { return session.eval(main->id, "document.getElementById('DNS').disabled") == "true"; }));
+  EXPECT_TRUE(
+      session.waitUntil([&] { return session.eval(main->id, "document.getElementById('DNS').disabled") == "true"; }));
   EXPECT_EQ(session.eval(main->id, "document.scrollingElement.scrollTop"), "0");
 }
 

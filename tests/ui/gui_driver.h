@@ -55,7 +55,9 @@ class GuiDriver : public ::testing::Test {
   // Waits until the main window shows the program's page of this name, loaded.
   bool pageIs(const std::string& name, int timeoutMs = 10000) {
     return session.waitUntil(
-        [&] { return page() == "quorvane://app/" + name && session.eval(main.id, "document.readyState") == "complete"; },
+        [&] {
+          return page() == "quorvane://app/" + name && session.eval(main.id, "document.readyState") == "complete";
+        },
         timeoutMs);
   }
 

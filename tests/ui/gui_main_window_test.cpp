@@ -3,10 +3,10 @@
 // pages, and the second load of the main page.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
 
 #include "file_text.h"
 #include "gui_driver.h"
@@ -33,10 +33,13 @@ TEST_F(GuiMainWindow, AStartWithNoProviderSelectedShowsTheMessageAndStaysOnTheMa
   EXPECT_EQ(box->title, "Quorvane");
   EXPECT_EQ(box->extra, "Cannot start tests. No providers selected.");
   ASSERT_TRUE(session.request("respond " + box->id + " 1"));
-  EXPECT_TRUE(session.waitUntil([&] {
-    auto all = session.windows();
-    return std::none_of(all.begin(), all.end(), [](const GuiWindow& w) { return w.kind == "message" && w.visible; });
-  }, 3000));
+  EXPECT_TRUE(session.waitUntil(
+      [&] {
+        auto all = session.windows();
+        return std::none_of(all.begin(), all.end(),
+                            [](const GuiWindow& w) { return w.kind == "message" && w.visible; });
+      },
+      3000));
   EXPECT_EQ(state(), 2);
   EXPECT_EQ(page(), "quorvane://app/main.html");
   EXPECT_TRUE(journalOf({"page "}).empty());
@@ -60,8 +63,10 @@ TEST_F(GuiMainWindow, ASingleHostRunGoesToTheProgressPageThenTheResultsAndBackTo
   // Cancelled while its last (and only) worker runs, the run ends and its results replace the
   // progress page; a view-results click on the way gets there as well.
   session.eval(main.id, "document.getElementById('btn_cancel_all').click(); 0");
-  session.waitUntil([&] { return session.eval(main.id, "document.getElementById('btn_result').disabled") == "false" ||
-                                 page() == "quorvane://app/results.html"; });
+  session.waitUntil([&] {
+    return session.eval(main.id, "document.getElementById('btn_result').disabled") == "false" ||
+           page() == "quorvane://app/results.html";
+  });
   session.eval(main.id, "document.getElementById('btn_result').click(); 0");
   ASSERT_TRUE(pageIs("results.html"));
   EXPECT_EQ(state(), 4);
@@ -80,13 +85,12 @@ TEST_F(GuiMainWindow, ASingleHostRunGoesToTheProgressPageThenTheResultsAndBackTo
 
 TEST_F(GuiMainWindow, NamesOutsideTheTablesAndMethodsWithArgumentsOfAnotherTypeChangeNothing) {
   startWith(kUnselected);
-  session.eval(main.id,
-               "SendCommand('|startTests,128|'); SendCommand('|StartTestsX,128|'); "
-               "window.external.onViewResults(); window.external.OnViewResult(); "
-               "window.external.EditProvider('0', 1); window.external.EditProvider(0, 1.5); "
-               "window.external.CancelTests('1'); window.external.ShowReport(null); "
-               "window.external.EditProvider(-1, 1); window.external.EditProvider(0, 9999); "
-               "SendCommand('|Marker|'); 0");
+  session.eval(main.id, "SendCommand('|startTests,128|'); SendCommand('|StartTestsX,128|'); "
+                        "window.external.onViewResults(); window.external.OnViewResult(); "
+                        "window.external.EditProvider('0', 1); window.external.EditProvider(0, 1.5); "
+                        "window.external.CancelTests('1'); window.external.ShowReport(null); "
+                        "window.external.EditProvider(-1, 1); window.external.EditProvider(0, 9999); "
+                        "SendCommand('|Marker|'); 0");
   EXPECT_TRUE(session.waitUntil([&] { return journalOf({"command Marker"}).size() == 1; }));
   EXPECT_EQ(state(), 2);
   EXPECT_EQ(page(), "quorvane://app/main.html");

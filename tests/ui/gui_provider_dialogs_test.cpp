@@ -43,7 +43,8 @@ TEST_F(GuiProviderDialogs, AProviderIsAddedEditedAndDeletedInTheTableAndInTheFil
     setField(*add, "DNS", c.host);
     click("btn_add", add);
     EXPECT_EQ(answerMessage(), c.message);
-    EXPECT_EQ(session.eval(add->id, "'[' + document.getElementById('prov_name').value + ']'"), "[" + std::string(c.name) + "]");
+    EXPECT_EQ(session.eval(add->id, "'[' + document.getElementById('prov_name').value + ']'"),
+              "[" + std::string(c.name) + "]");
   }
   setField(*add, "prov_name", "  Tom & <relay>  ");
   setField(*add, "DNS", "stream.example.test");
@@ -98,9 +99,9 @@ TEST_F(GuiProviderDialogs, AnIpv6LiteralIsCheckedStrictlyAndKeptCompressed) {
   auto add = openAddDialog("Six", "");
   ASSERT_TRUE(add);
   // Malformed literals, each refused by the page with the host message; the dialog stays open.
-  for (const char* host : {"2001:db8:::1", "2001:db8::1::2", "2001:db8::12345", "fe80::1%eth0", "[2001:db8::1]",
-                           "2001:db8::g", "1:2:3:4:5:6:7:8:9", "1:2:3:4:5:6:7", "::1.2.3.04", "1.2.3.4::",
-                           "stream.example.test:1935"}) {
+  for (const char* host :
+       {"2001:db8:::1", "2001:db8::1::2", "2001:db8::12345", "fe80::1%eth0", "[2001:db8::1]", "2001:db8::g",
+        "1:2:3:4:5:6:7:8:9", "1:2:3:4:5:6:7", "::1.2.3.04", "1.2.3.4::", "stream.example.test:1935"}) {
     SCOPED_TRACE(host);
     setField(*add, "DNS", host);
     click("btn_add", add);
@@ -157,8 +158,8 @@ TEST_F(GuiProviderDialogs, EscapeAndTheFrameCloseTheDialogsWithoutAChange) {
   auto edit = openEditDialog(0);
   ASSERT_TRUE(edit);
   setField(*edit, "prov_name", "Changed");
-  session.pointer({"mousemove", std::to_string(edit->x + edit->width - 27 + 8), std::to_string(edit->y + 13),
-                   "mousedown", "1"});
+  session.pointer(
+      {"mousemove", std::to_string(edit->x + edit->width - 27 + 8), std::to_string(edit->y + 13), "mousedown", "1"});
   session.pointer({"mouseup", "1"});
   ASSERT_TRUE(gone(*edit));
   EXPECT_EQ(rows(), (std::vector<std::string>{"*Mine 1 XXXX E", "free", "free", "free", "free", "free", "free"}));
@@ -218,14 +219,16 @@ TEST_P(GuiRowPlacement, AddedRowsTakeAFreeRowOrAppendOneAndDeletedRowsKeepSevenR
   }
   const auto shown = rows();
   ASSERT_EQ(shown.size(), c.rowsAfter);
-  const int used = static_cast<int>(std::count_if(shown.begin(), shown.end(), [](const std::string& r) { return r != "free"; }));
+  const int used = static_cast<int>(
+      std::count_if(shown.begin(), shown.end(), [](const std::string& r) { return r != "free"; }));
   EXPECT_EQ(used, c.inUse + (c.add ? 1 : -1));
   if (c.add) {
     EXPECT_EQ(shown[static_cast<std::size_t>(c.changedRow)], "*Added XXXX E");
     if (c.rowsAfter > 7) {
       // Appended below the visible rows: scrolled into view.
       EXPECT_EQ(eval("(function () { var d = DIV_TABLE.getBoundingClientRect(), r = ProvsRows()[" +
-                     std::to_string(c.changedRow) + "].getBoundingClientRect(); return r.bottom <= d.bottom + 1 && r.top >= d.top; })()"),
+                     std::to_string(c.changedRow) +
+                     "].getBoundingClientRect(); return r.bottom <= d.bottom + 1 && r.top >= d.top; })()"),
                 "true");
       EXPECT_EQ(eval("DIV_TABLE.scrollTop > 0"), "true");
     }

@@ -24,7 +24,8 @@ TEST_F(GuiProvidersPanel, AfterTheUpdateThePanelShowsTheCataloguesRowsAndTheStar
   EXPECT_EQ(eval("document.getElementById('bandlist').value"), "128");
   EXPECT_EQ(eval("document.getElementById('DNS').disabled"), "true");
   // A disabled text field looks disabled: not as the enabled bandwidth field beside it.
-  EXPECT_EQ(eval("var a = getComputedStyle(document.getElementById('DNS')), b = getComputedStyle(document.getElementById('bandwidth'));"
+  EXPECT_EQ(eval("var a = getComputedStyle(document.getElementById('DNS')), b = "
+                 "getComputedStyle(document.getElementById('bandwidth'));"
                  " a.backgroundColor != b.backgroundColor && a.color != b.color"),
             "true");
   EXPECT_EQ(eval("document.body.innerText.indexOf('Updating providers list') < 0"), "true");
@@ -38,7 +39,8 @@ TEST_F(GuiProvidersPanel, AfterTheUpdateThePanelShowsTheCataloguesRowsAndTheStar
 
 std::vector<CatalogueRow> predefined(int count) {
   std::vector<CatalogueRow> rows;
-  for (int i = 1; i <= count; ++i) rows.push_back({"Relay " + std::to_string(i), "relay" + std::to_string(i) + ".test", 15, 31, false});
+  for (int i = 1; i <= count; ++i)
+    rows.push_back({"Relay " + std::to_string(i), "relay" + std::to_string(i) + ".test", 15, 31, false});
   return rows;
 }
 
@@ -53,8 +55,9 @@ TEST_F(GuiProvidersPanel, AnEmptyCatalogueGivesSevenFreeRowsAndTheAddButton) {
   EXPECT_EQ(rows(), expectRows({}, 7));
   EXPECT_EQ(eval("document.querySelectorAll('#DIV_TABLE input').length"), "0");
   EXPECT_EQ(eval("document.getElementById('btn_add').disabled"), "false");
-  EXPECT_EQ(eval("document.getElementById('DIV_TABLE').scrollHeight <= document.getElementById('DIV_TABLE').clientHeight"),
-            "true");
+  EXPECT_EQ(
+      eval("document.getElementById('DIV_TABLE').scrollHeight <= document.getElementById('DIV_TABLE').clientHeight"),
+      "true");
 }
 
 TEST_F(GuiProvidersPanel, NineProvidersGiveNineRowsThatScrollAndPredefinedOnesHaveNoEditButton) {
@@ -66,7 +69,8 @@ TEST_F(GuiProvidersPanel, NineProvidersGiveNineRowsThatScrollAndPredefinedOnesHa
             "true");
   EXPECT_EQ(eval("document.getElementById('DIV_TABLE').clientHeight"), "161");
   EXPECT_EQ(eval("document.getElementById('DIV_TABLE').scrollHeight > 161"), "true");
-  EXPECT_EQ(eval("document.getElementById('pn1_namecheck').name + ' ' + document.getElementById('pn1_namecheck').getAttribute('guid')"),
+  EXPECT_EQ(eval("document.getElementById('pn1_namecheck').name + ' ' + "
+                 "document.getElementById('pn1_namecheck').getAttribute('guid')"),
             "pcv1_namecheck 1");
 }
 
@@ -74,7 +78,9 @@ TEST_F(GuiProvidersPanel, NamesAreShownAsPlainTextAndCutWithTwoDotsToFitTheColum
   const std::string capitals = "ABCDEFGHIJKLMNOPQRSTUVWXYZABCDEFGHIJKLMN";
   const std::string markup = "<b>\"A&B\"</b>";
   const std::string script = "<img src=x onerror=SendCommand('|SaveBandwidth,7|')>";
-  startWith({{markup, "a.test", 1, 17, true}, {capitals, "b.test", 1, 17, true}, {"Short", "c.test", 1, 17, true},
+  startWith({{markup, "a.test", 1, 17, true},
+             {capitals, "b.test", 1, 17, true},
+             {"Short", "c.test", 1, 17, true},
              {script, "d.test", 1, 17, true}});
   EXPECT_EQ(eval("ProvsRows()[0].cells[1].textContent"), markup);
   EXPECT_EQ(eval("ProvsRows()[3].querySelector('label').title"), script);
@@ -84,11 +90,13 @@ TEST_F(GuiProvidersPanel, NamesAreShownAsPlainTextAndCutWithTwoDotsToFitTheColum
   const std::string prefix = cut.substr(0, cut.size() - 2);
   EXPECT_TRUE(capitals.starts_with(prefix)) << cut;
   EXPECT_GT(prefix.size(), 5u);
-  EXPECT_LE(std::atoi(eval("Math.ceil(ProvsRows()[1].querySelector('label').getBoundingClientRect().width)").c_str()), 135);
+  EXPECT_LE(std::atoi(eval("Math.ceil(ProvsRows()[1].querySelector('label').getBoundingClientRect().width)").c_str()),
+            135);
   // One letter more would not fit.
   EXPECT_EQ(eval("(function () { var l = document.createElement('label'); l.className = 'provname'; l.textContent = " +
                  jsString(capitals.substr(0, prefix.size() + 1) + "..") +
-                 "; ProvsRows()[1].cells[1].appendChild(l); var w = l.getBoundingClientRect().width; l.remove(); return w > 135; })()"),
+                 "; ProvsRows()[1].cells[1].appendChild(l); var w = l.getBoundingClientRect().width; l.remove(); "
+                 "return w > 135; })()"),
             "true");
   EXPECT_EQ(eval("ProvsRows()[1].querySelector('label').title"), capitals);
   EXPECT_EQ(eval("ProvsRows()[2].cells[1].textContent"), "Short");
@@ -131,7 +139,8 @@ TEST_F(GuiProvidersPanel, TheSystemsCloseRequestSavesTheTypedBandwidthAndAChecke
   startWith({{"Mine", "mine.test", 15, 31, true}});
   type(main, "bandwidth", "777");
   // Only 1 ticks a format: the program takes any other value as "unticked".
-  eval("SendCommand('|FormatCheck,2,1,0|'); SendCommand('|FormatCheck,1,1,7|'); SendCommand('|FormatCheck,0,99,1|'); 0");
+  eval(
+      "SendCommand('|FormatCheck,2,1,0|'); SendCommand('|FormatCheck,1,1,7|'); SendCommand('|FormatCheck,0,99,1|'); 0");
   ASSERT_TRUE(session.waitUntil([&] { return journalOf({"command FormatCheck"}).size() == 3; }));
   ASSERT_TRUE(session.request("close " + main.id));
   EXPECT_EQ(session.waitForExit(), 0);
@@ -179,15 +188,17 @@ TEST_F(GuiProvidersPanel, TheBandwidthFieldTakesOneTo2000000AndARebuildShowsWhat
             "2000000 true");
   EXPECT_EQ(rows()[0], "*Mine XXXX E");
   // A value of the list is shown as its selection.
-  eval("document.getElementById('bandwidth').value = ''; BandwidthTyped(); document.getElementById('bandlist').value = '256'; 0");
+  eval("document.getElementById('bandwidth').value = ''; BandwidthTyped(); document.getElementById('bandlist').value = "
+       "'256'; 0");
   click("btn_start");
   ASSERT_TRUE(pageIs("progress.html"));
   cancelAndGoBack();
   ASSERT_TRUE(pageIs("main.html"));
   ASSERT_TRUE(waitForTable());
-  EXPECT_EQ(eval("document.getElementById('bandlist').value + ' ' + document.getElementById('bandlist').disabled + ' [' +"
-                 " document.getElementById('bandwidth').value + ']'"),
-            "256 false []");
+  EXPECT_EQ(
+      eval("document.getElementById('bandlist').value + ' ' + document.getElementById('bandlist').disabled + ' [' +"
+           " document.getElementById('bandwidth').value + ']'"),
+      "256 false []");
   EXPECT_EQ(journalOf({"call OnMainPageLoad"}).size(), 3u);
 }
 
@@ -259,8 +270,9 @@ TEST_F(GuiProvidersPanel, TheLowerPartRefusesAMalformedIpv6LiteralAndShowsAGoodO
   eval("document.getElementById('DNS').value = '0:0:0:0:0:0:0:1'; 0");
   click("btn_start");
   ASSERT_TRUE(pageIs("progress.html"));
-  EXPECT_EQ(journalOf({"command StartTestExclusive"}),
-            (std::vector<std::string>{"command StartTestExclusive [0:0:0:0:0:0:0:1] [0:0:0:0:0:0:0:1] [] [31] [31] [128]"}));
+  EXPECT_EQ(
+      journalOf({"command StartTestExclusive"}),
+      (std::vector<std::string>{"command StartTestExclusive [0:0:0:0:0:0:0:1] [0:0:0:0:0:0:0:1] [] [31] [31] [128]"}));
   ASSERT_TRUE(session.waitUntil([&] { return !journalOf({"run call InsertProgress(\"::1\""}).empty(); }))
       << "the row is not named by the compressed address";
   screenshot(main, "progress_page_ipv6.png");
@@ -271,23 +283,30 @@ TEST_F(GuiProvidersPanel, TheLowerPartRefusesAMalformedIpv6LiteralAndShowsAGoodO
 TEST_F(GuiProvidersPanel, ALongCatalogueScrollsToItsLastRowAndRowsScrolledAwayKeepTheirTicks) {
   startWith(predefined(300));
   auto lastRowShown = [&] {
-    return eval("(function () { var d = DIV_TABLE.getBoundingClientRect(), b = document.getElementById('pn300_namecheck');"
+    return eval("(function () { var d = DIV_TABLE.getBoundingClientRect(), b = "
+                "document.getElementById('pn300_namecheck');"
                 " if (!b) return false; var r = b.closest('tr').getBoundingClientRect();"
                 " return r.top >= d.top && r.bottom <= d.bottom + 1; })()") == "true";
   };
   EXPECT_FALSE(lastRowShown());
   // The wheel over the table, as far as it goes.
-  const std::string rect = eval("(function () { var r = DIV_TABLE.getBoundingClientRect(); return Math.round(r.left + 100) + ' ' + Math.round(r.top + 80); })()");
-  const int x = main.x + 6 + std::atoi(rect.c_str()), y = main.y + 66 + std::atoi(rect.substr(rect.find(' ') + 1).c_str());
+  const std::string rect = eval("(function () { var r = DIV_TABLE.getBoundingClientRect(); return Math.round(r.left + "
+                                "100) + ' ' + Math.round(r.top + 80); })()");
+  const int x = main.x + 6 + std::atoi(rect.c_str()),
+            y = main.y + 66 + std::atoi(rect.substr(rect.find(' ') + 1).c_str());
   session.pointer({"mousemove", std::to_string(x), std::to_string(y)});
-  ASSERT_TRUE(session.waitUntil([&] {
-    session.pointer({"click", "--repeat", "40", "--delay", "1", "5"});
-    return lastRowShown();
-  }, 30000));
+  ASSERT_TRUE(session.waitUntil(
+      [&] {
+        session.pointer({"click", "--repeat", "40", "--delay", "1", "5"});
+        return lastRowShown();
+      },
+      30000));
   EXPECT_EQ(eval("document.getElementById('pn300_namecheck').closest('tr').cells[1].textContent"), "Relay 300");
   // Every row is as high as the next, so that the spacers stand for the rows exactly.
-  EXPECT_EQ(eval("(function () { var t = document.getElementById('ProvsTable'); return t.getBoundingClientRect().height === 300 * ROW_HEIGHT"
-                 " && document.getElementById('pn300_namecheck').closest('tr').getBoundingClientRect().height === ROW_HEIGHT; })()"),
+  EXPECT_EQ(eval("(function () { var t = document.getElementById('ProvsTable'); return "
+                 "t.getBoundingClientRect().height === 300 * ROW_HEIGHT"
+                 " && document.getElementById('pn300_namecheck').closest('tr').getBoundingClientRect().height === "
+                 "ROW_HEIGHT; })()"),
             "true");
   click("pc300_check1");
   click("pn300_namecheck");

@@ -210,18 +210,19 @@ bool GuiSession::start(const std::vector<std::string>& arguments, const std::fil
   track(program_);
   // The socket appears as the program starts; connect as soon as it does.
   return waitUntil([&] {
-    if (waitForExit(0)) return true;
-    const int s = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::strncpy(address.sun_path, socketPath.c_str(), sizeof address.sun_path - 1);
-    if (connect(s, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
-      socket_ = s;
-      return true;
-    }
-    close(s);
-    return false;
-  }) && socket_ >= 0;
+           if (waitForExit(0)) return true;
+           const int s = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+           sockaddr_un address{};
+           address.sun_family = AF_UNIX;
+           std::strncpy(address.sun_path, socketPath.c_str(), sizeof address.sun_path - 1);
+           if (connect(s, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+             socket_ = s;
+             return true;
+           }
+           close(s);
+           return false;
+         }) &&
+         socket_ >= 0;
 }
 
 std::optional<std::vector<std::string>> GuiSession::request(const std::string& line) {

@@ -13,12 +13,12 @@
 #include <sstream>
 #include <tuple>
 
-#include "provider_xml.h"
 #include "catalogue/catalogue_file.h"
 #include "engine/job_record.h"
-#include "gui_session.h"
-#include "reports/report_renderer.h"
 #include "file_text.h"
+#include "gui_session.h"
+#include "provider_xml.h"
+#include "reports/report_renderer.h"
 
 namespace qv::test {
 namespace {
@@ -58,9 +58,8 @@ TEST(GuiStartup, AReportFileOnTheCommandLineShowsOnlyTheReportWindow) {
   EXPECT_EQ(view->height, 592);
   EXPECT_EQ(session.windows().size(), 1u);
   // The text was written into the blank page, whose address lets its images load.
-  EXPECT_TRUE(session.waitUntil([&] {
-    return session.eval(view->id, "document.body.innerText.split('Quorvane Report for').length") == "3";
-  }));
+  EXPECT_TRUE(session.waitUntil(
+      [&] { return session.eval(view->id, "document.body.innerText.split('Quorvane Report for').length") == "3"; }));
   EXPECT_EQ(session.eval(view->id, "document.body.innerText.indexOf('Example \"relay\" <one>') >= 0"), "true");
   EXPECT_EQ(session.eval(view->id, "Array.from(document.images).every(i => i.complete && i.naturalWidth > 0)"), "true");
   EXPECT_EQ(session.eval(view->id, "document.scrollingElement.scrollHeight > innerHeight"), "true");
@@ -209,18 +208,21 @@ TEST(GuiStartup, SkipEndsAnUpdateThatDoesNotAnswer) {
   ASSERT_TRUE(session.start({}));
   auto main = session.waitForWindow([](const GuiWindow& w) { return w.kind == "main" && w.visible; });
   ASSERT_TRUE(main);
-  ASSERT_TRUE(session.waitUntil([&] { return session.eval(main->id, "!!document.getElementById('skip_update')") == "true"; }));
+  ASSERT_TRUE(
+      session.waitUntil([&] { return session.eval(main->id, "!!document.getElementById('skip_update')") == "true"; }));
   std::filesystem::create_directories(QV_SCREENSHOT_DIR);
   EXPECT_TRUE(session.request("screenshot " + main->id + " " + QV_SCREENSHOT_DIR + "/main_page_updating.png"));
   EXPECT_EQ(session.eval(main->id, "document.getElementById('skip_update').textContent"), "Skip");
-  std::istringstream where(session.eval(main->id, "(function () { var r = document.getElementById('skip_update')"
-                                                  ".getBoundingClientRect(); return Math.round(r.left + r.width / 2) + ' ' +"
-                                                  " Math.round(r.top + r.height / 2); })()"));
+  std::istringstream where(session.eval(main->id,
+                                        "(function () { var r = document.getElementById('skip_update')"
+                                        ".getBoundingClientRect(); return Math.round(r.left + r.width / 2) + ' ' +"
+                                        " Math.round(r.top + r.height / 2); })()"));
   int x = -1, y = -1;
   where >> x >> y;
   ASSERT_GE(x, 0);
   const auto clicked = std::chrono::steady_clock::now();
-  ASSERT_TRUE(session.pointer({"mousemove", std::to_string(main->x + 6 + x), std::to_string(main->y + 66 + y), "click", "1"}));
+  ASSERT_TRUE(
+      session.pointer({"mousemove", std::to_string(main->x + 6 + x), std::to_string(main->y + 66 + y), "click", "1"}));
   ASSERT_TRUE(session.waitUntil([&] { return tableShown(session, main->id); }, 15000));
   const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - clicked);
   EXPECT_LT(took.count(), 5000) << "the update's clock would have ended it after 20 seconds";
@@ -240,7 +242,8 @@ TEST(GuiStartup, AFailedUpdateIsToldInAQuietLine) {
   auto main = session.waitForWindow([](const GuiWindow& w) { return w.kind == "main" && w.visible; });
   ASSERT_TRUE(main);
   ASSERT_TRUE(session.waitUntil([&] { return tableShown(session, main->id); }, 25000));
-  ASSERT_TRUE(session.waitUntil([&] { return session.eval(main->id, "document.getElementById('update_note').textContent") != ""; }));
+  ASSERT_TRUE(session.waitUntil(
+      [&] { return session.eval(main->id, "document.getElementById('update_note').textContent") != ""; }));
   EXPECT_EQ(session.eval(main->id, "document.getElementById('update_note').textContent"),
             "The providers list was not updated: the update server could not be reached or did not answer in time.");
   for (const auto& w : session.windows()) EXPECT_NE(w.kind, "message") << w.extra;

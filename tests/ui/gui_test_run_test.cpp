@@ -4,10 +4,10 @@
 // closing the window while a host stays silent.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,15 +20,15 @@
 #include "catalogue/catalogue_file.h"
 #include "catalogue/provider_catalogue.h"
 #include "engine/job_record.h"
+#include "file_text.h"
 #include "gui_driver.h"
 #include "gui_session.h"
-#include "reports/report_renderer.h"
 #include "loopback_trap.h"
 #include "netns_child.h"
 #include "netns_listener.h"
 #include "provider_xml.h"
+#include "reports/report_renderer.h"
 #include "test_network.h"
-#include "file_text.h"
 
 namespace qv::test {
 namespace {
@@ -109,7 +109,8 @@ class GuiTestRun : protected RunHosts, public GuiDriver {
         [&] {
           std::vector<GuiWindow> dialogs;
           for (const auto& w : visible("html"))
-            if (w.title.starts_with("Quorvane: Error #") && w.extra == "quorvane://app/error.html") dialogs.push_back(w);
+            if (w.title.starts_with("Quorvane: Error #") && w.extra == "quorvane://app/error.html")
+              dialogs.push_back(w);
           if (dialogs.size() >= static_cast<std::size_t>(count)) found = dialogs.back();
           return found.has_value() && session.eval(found->id, "document.getElementById('errTitle').textContent") != "";
         },
@@ -171,7 +172,6 @@ class GuiTestRun : protected RunHosts, public GuiDriver {
       return true;
     });
   }
-
 };
 
 TEST_F(GuiTestRun, TwoProvidersRunToTheResultsPageAndEnterOpensTheReports) {
@@ -195,7 +195,8 @@ TEST_F(GuiTestRun, TwoProvidersRunToTheResultsPageAndEnterOpensTheReports) {
       ASSERT_FALSE(percents.empty()) << "bar " << stage << " never moved";
       EXPECT_EQ(percents.back(), 100);
       EXPECT_TRUE(std::is_sorted(percents.begin(), percents.end()));
-      EXPECT_EQ(journalOf({("run call SetSucceeded(" + guid + ", " + std::to_string(stage) + ");").c_str()}).size(), 1u);
+      EXPECT_EQ(journalOf({("run call SetSucceeded(" + guid + ", " + std::to_string(stage) + ");").c_str()}).size(),
+                1u);
     }
     const std::vector<int> bandwidth = progressOf(guid, 2);
     EXPECT_TRUE(std::any_of(bandwidth.begin(), bandwidth.end(), [](int p) { return p > 0 && p < 100; }))
@@ -209,8 +210,9 @@ TEST_F(GuiTestRun, TwoProvidersRunToTheResultsPageAndEnterOpensTheReports) {
   EXPECT_EQ(state(), 4);
   ASSERT_TRUE(session.waitUntil([&] { return js("document.getElementById('TBResults').rows.length") == "2"; }));
   const std::string rows = resultsText();
-  EXPECT_TRUE(std::regex_match(rows, std::regex("First relay\\|OK/textGreen\\|(\u2265 )?[0-9]+ kbit/s/textGreen\\|OK/textGreen;"
-                                                "Second relay\\|OK/textGreen\\|(\u2265 )?[0-9]+ kbit/s/textGreen\\|OK/textGreen")))
+  EXPECT_TRUE(std::regex_match(
+      rows, std::regex("First relay\\|OK/textGreen\\|(\u2265 )?[0-9]+ kbit/s/textGreen\\|OK/textGreen;"
+                       "Second relay\\|OK/textGreen\\|(\u2265 )?[0-9]+ kbit/s/textGreen\\|OK/textGreen")))
       << rows;
   // A path faster than the series resolves shows its bound as "≥ N kbit/s", and says so in words.
   const std::string cell = js("document.getElementById('TBResults').rows[0].cells[2].textContent");
@@ -223,9 +225,12 @@ TEST_F(GuiTestRun, TwoProvidersRunToTheResultsPageAndEnterOpensTheReports) {
   ASSERT_TRUE(session.request("key " + main.id + " Return"));
   auto view = reportView();
   ASSERT_TRUE(view);
-  ASSERT_TRUE(session.waitUntil([&] { return session.eval(view->id, "document.body && document.body.innerText.indexOf('Second relay') >= 0") == "true"; }));
+  ASSERT_TRUE(session.waitUntil([&] {
+    return session.eval(view->id, "document.body && document.body.innerText.indexOf('Second relay') >= 0") == "true";
+  }));
   const std::string text = session.eval(view->id, "document.body.innerText");
-  EXPECT_LT(text.find("Quorvane Report for \"First relay\""), text.find("Quorvane Report for \"Second relay\"")) << text;
+  EXPECT_LT(text.find("Quorvane Report for \"First relay\""), text.find("Quorvane Report for \"Second relay\""))
+      << text;
   screenshot(session, view->id, "report_view_of_a_run.png");
 }
 
@@ -251,16 +256,21 @@ TEST_F(GuiTestRun, EveryFurtherAddressOfASingleHostGetsItsRowItsResultsAndItsRep
   EXPECT_EQ(addressLines(), "- 10.93.0.3 10.93.0.6");
   screenshot(session, main.id, "results_page_further_addresses.png");
   const std::string rows = resultsText();
-  EXPECT_TRUE(std::regex_match(rows, std::regex("multi\\.test\\|OK/textGreen\\|(\u2265 )?[0-9]+ kbit/s/textGreen\\|OK/textGreen;"
-                                                "multi\\.test \\[IP 2\\]10\\.93\\.0\\.3\\|OK/textGreen\\|(\u2265 )?[0-9]+ kbit/s/textGreen\\|OK/textGreen;"
-                                                "multi\\.test \\[IP 3\\]10\\.93\\.0\\.6\\|OK/textGreen\\|(\u2265 )?[0-9]+ kbit/s/textGreen\\|OK/textGreen")))
+  EXPECT_TRUE(std::regex_match(
+      rows,
+      std::regex(
+          "multi\\.test\\|OK/textGreen\\|(\u2265 )?[0-9]+ kbit/s/textGreen\\|OK/textGreen;"
+          "multi\\.test \\[IP 2\\]10\\.93\\.0\\.3\\|OK/textGreen\\|(\u2265 )?[0-9]+ kbit/s/textGreen\\|OK/textGreen;"
+          "multi\\.test \\[IP 3\\]10\\.93\\.0\\.6\\|OK/textGreen\\|(\u2265 )?[0-9]+ kbit/s/textGreen\\|OK/textGreen")))
       << rows;
   // A row's details button shows that address's report alone.
   const std::string third = js("document.getElementById('TBResults').rows[2].getAttribute('data-guid')");
   click(main, "details_" + third, 6, 66);
   auto view = reportView();
   ASSERT_TRUE(view);
-  ASSERT_TRUE(session.waitUntil([&] { return session.eval(view->id, "document.body && document.body.innerText.indexOf('IP address') >= 0") == "true"; }));
+  ASSERT_TRUE(session.waitUntil([&] {
+    return session.eval(view->id, "document.body && document.body.innerText.indexOf('IP address') >= 0") == "true";
+  }));
   const std::string text = session.eval(view->id, "document.body.innerText");
   EXPECT_NE(text.find("Quorvane Report for \"multi.test [IP 3]\""), std::string::npos) << text;
   EXPECT_NE(text.find("IP address: 10.93.0.6"), std::string::npos) << text;
@@ -287,19 +297,23 @@ TEST_F(GuiTestRun, TheIpv6AddressOfADualStackHostIsTestedAsAFurtherAddress) {
   ASSERT_TRUE(pageIs("results.html"));
   ASSERT_TRUE(session.waitUntil([&] { return js("document.getElementById('TBResults').rows.length") == "2"; }));
   const std::string rows = resultsText();
-  EXPECT_TRUE(std::regex_match(rows, std::regex("dual\\.test\\|OK/textGreen\\|(\u2265 )?[0-9]+ kbit/s/textGreen\\|OK/textGreen;"
-                                                "dual\\.test \\[IP 2\\]fd93::2\\|OK/textGreen\\|"
-                                                "(\u2265 )?[0-9]+ kbit/s/textGreen\\|OK/textGreen")))
+  EXPECT_TRUE(
+      std::regex_match(rows, std::regex("dual\\.test\\|OK/textGreen\\|(\u2265 )?[0-9]+ kbit/s/textGreen\\|OK/textGreen;"
+                                        "dual\\.test \\[IP 2\\]fd93::2\\|OK/textGreen\\|"
+                                        "(\u2265 )?[0-9]+ kbit/s/textGreen\\|OK/textGreen")))
       << rows;
   screenshot(session, main.id, "results_page_ipv6.png");
   // Each row's report names its own address, the IPv6 one compressed.
   std::string reports;
   for (int row = 0; row < 2; ++row) {
-    const std::string guid = js("document.getElementById('TBResults').rows[" + std::to_string(row) + "].getAttribute('data-guid')");
+    const std::string guid = js("document.getElementById('TBResults').rows[" + std::to_string(row) +
+                                "].getAttribute('data-guid')");
     click(main, "details_" + guid, 6, 66);
     auto view = reportView();
     ASSERT_TRUE(view);
-    ASSERT_TRUE(session.waitUntil([&] { return session.eval(view->id, "document.body && document.body.innerText.indexOf('IP address') >= 0") == "true"; }));
+    ASSERT_TRUE(session.waitUntil([&] {
+      return session.eval(view->id, "document.body && document.body.innerText.indexOf('IP address') >= 0") == "true";
+    }));
     reports += session.eval(view->id, "document.body.innerText");
     if (row == 1) screenshot(session, view->id, "report_view_ipv6.png");
     ASSERT_TRUE(session.request("key " + view->id + " Escape"));
@@ -330,7 +344,8 @@ TEST_F(GuiTestRun, AFailingStageAsksAndRestartSkipAndContinueEachHaveTheirEffect
   EXPECT_EQ(text("errShort"), "The server did not answer the echo requests.");
   EXPECT_EQ(text("solsPrompt"), "What you can do:");
   EXPECT_EQ(session.eval(dialog->id, "document.querySelectorAll('#solution .sol').length"), "3");
-  EXPECT_NE(text("btnsHelp").find("Restart"), std::string::npos) << "the help for errors with solutions, its markup applied";
+  EXPECT_NE(text("btnsHelp").find("Restart"), std::string::npos)
+      << "the help for errors with solutions, its markup applied";
   EXPECT_EQ(session.eval(dialog->id, "document.querySelectorAll('#btnsHelp b').length"), "3");
   // The first provider is done, its bars full and green; the page waits behind the dialog.
   EXPECT_EQ(js("[1,2,3].map(s => ['progrbeg_','progr_','progrend_'].map(p => document.getElementById(p + '" + first +
@@ -339,12 +354,16 @@ TEST_F(GuiTestRun, AFailingStageAsksAndRestartSkipAndContinueEachHaveTheirEffect
             "linebl_green.gif linegc_green.gif linebr_green.gif 120, linebl_green.gif linegc_green.gif "
             "linebr_green.gif 120, linebl_green.gif linegc_green.gif linebr_green.gif 120");
   // A full bar fills its track, no grey left at its end: the track is as wide as its pieces.
-  EXPECT_EQ(js("[1,2,3].map(s => { var b = document.getElementById('progr_" + first + "_' + s).parentNode;"
-               " return b.clientWidth + '=' + Array.from(b.children).reduce((w, i) => w + i.offsetWidth, 0); }).join(' ')"),
-            "126=126 126=126 126=126");
+  EXPECT_EQ(
+      js("[1,2,3].map(s => { var b = document.getElementById('progr_" + first +
+         "_' + s).parentNode;"
+         " return b.clientWidth + '=' + Array.from(b.children).reduce((w, i) => w + i.offsetWidth, 0); }).join(' ')"),
+      "126=126 126=126 126=126");
   EXPECT_EQ(js("document.getElementById('progr_" + silent + "_1').src.replace(/.*\\//, '')"), "linegc_red.gif");
-  EXPECT_EQ(js("document.getElementById('cncl_" + first + "').src.replace(/.*\\//, '') + ' ' + "
-               "document.getElementById('cncl_" + first + "').disabled"),
+  EXPECT_EQ(js("document.getElementById('cncl_" + first +
+               "').src.replace(/.*\\//, '') + ' ' + "
+               "document.getElementById('cncl_" +
+               first + "').disabled"),
             "btn_cancel_dis.gif true");
 
   // A solution's detail and back, by the links.
@@ -354,7 +373,8 @@ TEST_F(GuiTestRun, AFailingStageAsksAndRestartSkipAndContinueEachHaveTheirEffect
   EXPECT_NE(text("solution").find("Return to the solutions list..."), std::string::npos);
   screenshot(session, dialog->id, "error_dialog_detail.png");
   click(*dialog, "back");
-  EXPECT_TRUE(session.waitUntil([&] { return session.eval(dialog->id, "document.querySelectorAll('#solution .sol').length") == "3"; }));
+  EXPECT_TRUE(session.waitUntil(
+      [&] { return session.eval(dialog->id, "document.querySelectorAll('#solution .sol').length") == "3"; }));
   screenshot(session, dialog->id, "error_dialog.png");
 
   // A second question while this one is open gets a dialog of its own over it, and its own
@@ -395,10 +415,11 @@ TEST_F(GuiTestRun, AFailingStageAsksAndRestartSkipAndContinueEachHaveTheirEffect
   ASSERT_TRUE(pageIs("results.html"));
   ASSERT_TRUE(session.waitUntil([&] { return js("document.getElementById('TBResults').rows.length") == "3"; }));
   const std::string rows = resultsText();
-  EXPECT_TRUE(std::regex_match(rows, std::regex("First relay\\|OK/textGreen\\|(\u2265 )?[0-9]+ kbit/s/textGreen\\|OK/textGreen;"
-                                                "Silent relay\\|Failed/textRed\\|Not performed/textResOrange\\|OK/textGreen;"
-                                                "Quiet relay\\|Failed/textRed\\|Not performed/textResOrange\\|"
-                                                "Not performed/textResOrange")))
+  EXPECT_TRUE(
+      std::regex_match(rows, std::regex("First relay\\|OK/textGreen\\|(\u2265 )?[0-9]+ kbit/s/textGreen\\|OK/textGreen;"
+                                        "Silent relay\\|Failed/textRed\\|Not performed/textResOrange\\|OK/textGreen;"
+                                        "Quiet relay\\|Failed/textRed\\|Not performed/textResOrange\\|"
+                                        "Not performed/textResOrange")))
       << rows;
   EXPECT_TRUE(progressOf(quiet, 3).empty()) << "a skipped provider's ports are never probed";
 }
@@ -412,23 +433,28 @@ TEST_F(GuiTestRun, CancellingOneProviderStopsOnlyItsTestAndAnUnstartedOneIsNever
   // The third has not started: cancelled, it never runs.
   click(main, "cncl_" + third, 6, 66);
   EXPECT_TRUE(session.waitUntil([&] { return !journalOf({("call CancelTests int:" + third).c_str()}).empty(); }));
-  EXPECT_EQ(js("document.getElementById('cncl_" + third + "').disabled + ' ' + "
-               "document.getElementById('cncl_" + third + "').src.replace(/.*\\//, '')"),
+  EXPECT_EQ(js("document.getElementById('cncl_" + third +
+               "').disabled + ' ' + "
+               "document.getElementById('cncl_" +
+               third + "').src.replace(/.*\\//, '')"),
             "true btn_cancel_dis.gif");
   // The first, silent one is cancelled once its bar has moved: the bar turns yellow.
-  ASSERT_TRUE(session.waitUntil([&] { return !journalOf({("run call SetProgress(" + silent + ", 1, 25);").c_str()}).empty(); }));
+  ASSERT_TRUE(session.waitUntil(
+      [&] { return !journalOf({("run call SetProgress(" + silent + ", 1, 25);").c_str()}).empty(); }));
   click(main, "cncl_" + silent, 6, 66);
-  EXPECT_TRUE(session.waitUntil([&] { return !journalOf({("run call SetCancelled(" + silent + ", 1);").c_str()}).empty(); }));
+  EXPECT_TRUE(
+      session.waitUntil([&] { return !journalOf({("run call SetCancelled(" + silent + ", 1);").c_str()}).empty(); }));
 
   ASSERT_TRUE(pageIs("results.html")) << "the run goes on with the second provider and ends";
   EXPECT_TRUE(journalOf({"error dialog"}).empty()) << "a cancelled test asks nothing";
   ASSERT_TRUE(session.waitUntil([&] { return js("document.getElementById('TBResults').rows.length") == "3"; }));
   const std::string rows = resultsText();
-  EXPECT_TRUE(std::regex_match(rows, std::regex("Silent relay\\|Cancelled/textResYellow\\|Not performed/textResOrange\\|"
-                                                "Not performed/textResOrange;"
-                                                "Second relay\\|OK/textGreen\\|(\u2265 )?[0-9]+ kbit/s/textGreen\\|OK/textGreen;"
-                                                "Third relay\\|Not performed/textResOrange\\|Not performed/textResOrange\\|"
-                                                "Not performed/textResOrange")))
+  EXPECT_TRUE(std::regex_match(
+      rows, std::regex("Silent relay\\|Cancelled/textResYellow\\|Not performed/textResOrange\\|"
+                       "Not performed/textResOrange;"
+                       "Second relay\\|OK/textGreen\\|(\u2265 )?[0-9]+ kbit/s/textGreen\\|OK/textGreen;"
+                       "Third relay\\|Not performed/textResOrange\\|Not performed/textResOrange\\|"
+                       "Not performed/textResOrange")))
       << rows;
   EXPECT_TRUE(progressOf(third, 1).empty()) << "the unstarted provider's bars stayed empty";
   EXPECT_EQ(journalOf({("run call EnableCancel(" + third + ", false);").c_str()}).size(), 1u)
@@ -436,7 +462,8 @@ TEST_F(GuiTestRun, CancellingOneProviderStopsOnlyItsTestAndAnUnstartedOneIsNever
 
   // A notification after the switch to the results page changes nothing.
   const std::size_t calls = journalOf({"run call"}).size();
-  ASSERT_TRUE(session.request("post-main " + std::to_string(0x400 + 700) + " " + std::to_string((2 << 16) | std::atoi(second.c_str())) + " 50"));
+  ASSERT_TRUE(session.request("post-main " + std::to_string(0x400 + 700) + " " +
+                              std::to_string((2 << 16) | std::atoi(second.c_str())) + " 50"));
   ASSERT_TRUE(session.request("post-main " + std::to_string(0x400 + 702) + " 0 0"));
   js("SendCommand('|Marker|'); 0");
   EXPECT_TRUE(session.waitUntil([&] { return !journalOf({"command Marker"}).empty(); }));
@@ -456,11 +483,14 @@ TEST_F(GuiTestRun, CancelAllEndsTheRunAndThePageOffersTheWayOn) {
       << "the last selected provider is not the catalogue's last entry";
   const std::string cut = js("document.getElementById('TBProgress').rows[2].cells[0].textContent");
   EXPECT_TRUE(cut.ends_with("..") && cut.size() < 40) << cut;
-  EXPECT_TRUE(std::string("Third relay with a name far too long for its column").starts_with(cut.substr(0, cut.size() - 2)));
+  EXPECT_TRUE(
+      std::string("Third relay with a name far too long for its column").starts_with(cut.substr(0, cut.size() - 2)));
   EXPECT_EQ(js("SizeSpan.textContent = '" + cut + "'; SizeSpan.offsetWidth <= 135"), "true");
 
-  ASSERT_TRUE(session.waitUntil([&] { return !journalOf({("run call SetProgress(" + silent + ", 1, 25);").c_str()}).empty(); }));
-  ASSERT_TRUE(session.waitUntil([&] { return js("document.getElementById('progr_" + silent + "_1').getAttribute('width')") == "30"; }));
+  ASSERT_TRUE(session.waitUntil(
+      [&] { return !journalOf({("run call SetProgress(" + silent + ", 1, 25);").c_str()}).empty(); }));
+  ASSERT_TRUE(session.waitUntil(
+      [&] { return js("document.getElementById('progr_" + silent + "_1').getAttribute('width')") == "30"; }));
   screenshot(session, main.id, "progress_page.png");
   // Enter shows the results only once they may be viewed.
   ASSERT_TRUE(session.request("key " + main.id + " Return"));
@@ -473,10 +503,11 @@ TEST_F(GuiTestRun, CancelAllEndsTheRunAndThePageOffersTheWayOn) {
   // The running test is cancelled, the others are ended unstarted with their buttons closed,
   // and the way on is open: test parameters and results, no second cancel-all.
   EXPECT_TRUE(session.waitUntil([&] {
-    return js("['btn_param','btn_result','btn_cancel_all'].map(id => document.getElementById(id).disabled).join(' ')") ==
-           "false false true";
+    return js("['btn_param','btn_result','btn_cancel_all'].map(id => document.getElementById(id).disabled).join(' "
+              "')") == "false false true";
   }));
-  EXPECT_TRUE(session.waitUntil([&] { return !journalOf({("run call SetCancelled(" + silent + ", 1);").c_str()}).empty(); }));
+  EXPECT_TRUE(
+      session.waitUntil([&] { return !journalOf({("run call SetCancelled(" + silent + ", 1);").c_str()}).empty(); }));
   EXPECT_EQ(js("document.getElementById('progr_" + silent + "_1').src.replace(/.*\\//, '')"), "linegc_yellow.gif");
   for (const std::string& guid : {second, third})
     EXPECT_EQ(js("document.getElementById('cncl_" + guid + "').src.replace(/.*\\//, '')"), "btn_cancel_dis.gif");
@@ -500,19 +531,25 @@ TEST_F(GuiTestRun, CancelAllEndsTheRunAndThePageOffersTheWayOn) {
                "_2').src.replace(/.*\\//, ''), document.getElementById('progrend_" + second +
                "_2').src.replace(/.*\\//, '')].join(' ')"),
             "0 linegc.gif linebr.gif");
-  EXPECT_EQ(js("SetFailed(" + third + ", 3); document.getElementById('progr_" + third + "_3').src.replace(/.*\\//, '')"),
-            "linegc.gif") << "a bar that never moved stays grey";
+  EXPECT_EQ(
+      js("SetFailed(" + third + ", 3); document.getElementById('progr_" + third + "_3').src.replace(/.*\\//, '')"),
+      "linegc.gif")
+      << "a bar that never moved stays grey";
   EXPECT_EQ(js("SetTestingTitle('" + std::string(60, 'T') + "'); document.getElementById('PageTitle').textContent"),
             std::string(40, 'T') + "..");
   // Cut by characters, never inside a surrogate pair: 40 emoji are a whole title, and a name of
   // emoji cut to its column ends in a whole one.
   const std::string loneSurrogate = "/[\\uD800-\\uDBFF](?![\\uDC00-\\uDFFF])|(?<![\\uD800-\\uDBFF])[\\uDC00-\\uDFFF]/";
   EXPECT_EQ(js("SetTestingTitle('\\u{1F600}'.repeat(40)); var t = document.getElementById('PageTitle').textContent; "
-               "[Array.from(t).length, " + loneSurrogate + ".test(t)].join(' ')"),
-            "40 false") << "a title of 40 characters is shown whole";
-  EXPECT_EQ(js("SetTestingTitle('a' + '\\u{1F600}'.repeat(40)); var t = document.getElementById('PageTitle').textContent; "
-               "[Array.from(t).length, t.endsWith('\\u{1F600}..'), " + loneSurrogate + ".test(t)].join(' ')"),
-            "42 true false");
+               "[Array.from(t).length, " +
+               loneSurrogate + ".test(t)].join(' ')"),
+            "40 false")
+      << "a title of 40 characters is shown whole";
+  EXPECT_EQ(
+      js("SetTestingTitle('a' + '\\u{1F600}'.repeat(40)); var t = document.getElementById('PageTitle').textContent; "
+         "[Array.from(t).length, t.endsWith('\\u{1F600}..'), " +
+         loneSurrogate + ".test(t)].join(' ')"),
+      "42 true false");
   EXPECT_EQ(js("var c = CutName('\\u{1F600}'.repeat(60), 135); [c.endsWith('..'), " + loneSurrogate +
                ".test(c), c.length < 120].join(' ')"),
             "true false true");
@@ -525,21 +562,24 @@ TEST_F(GuiTestRun, CancelAllEndsTheRunAndThePageOffersTheWayOn) {
   js("SendCommand('|DisplayGeneralResults|'); SendCommand('|Marker2|'); 0");
   EXPECT_TRUE(session.waitUntil([&] { return !journalOf({"command Marker2"}).empty(); }));
   const std::string rows = resultsText();
-  EXPECT_TRUE(std::regex_match(rows, std::regex("Silent relay\\|Cancelled/textResYellow\\|Not performed/textResOrange\\|"
-                                                "Not performed/textResOrange;"
-                                                "Second relay\\|Not performed/textResOrange\\|Not performed/textResOrange\\|"
-                                                "Not performed/textResOrange;"
-                                                "Third relay.*\\.\\.\\|Not performed/textResOrange\\|Not performed/textResOrange\\|"
-                                                "Not performed/textResOrange")))
+  EXPECT_TRUE(std::regex_match(
+      rows, std::regex("Silent relay\\|Cancelled/textResYellow\\|Not performed/textResOrange\\|"
+                       "Not performed/textResOrange;"
+                       "Second relay\\|Not performed/textResOrange\\|Not performed/textResOrange\\|"
+                       "Not performed/textResOrange;"
+                       "Third relay.*\\.\\.\\|Not performed/textResOrange\\|Not performed/textResOrange\\|"
+                       "Not performed/textResOrange")))
       << rows;
   // The results page's rules: the measured bandwidth red below the required one.
   js("AddResultsRow('Low', 90, 1, 1, 100, 128, 1); AddResultsRow('Enough', 91, 1, 1, 128, 128, 3); 0");
-  EXPECT_EQ(js("[90, 91].map(g => document.querySelector('tr[data-guid=\"' + g + '\"]')).map(r => "
-               "r.cells[2].textContent + '/' + r.cells[2].firstChild.className + ' ' + r.cells[3].textContent).join(', ')"),
-            "100 kbit/s/textRed OK, 128 kbit/s/textGreen Cancelled");
+  EXPECT_EQ(
+      js("[90, 91].map(g => document.querySelector('tr[data-guid=\"' + g + '\"]')).map(r => "
+         "r.cells[2].textContent + '/' + r.cells[2].firstChild.className + ' ' + r.cells[3].textContent).join(', ')"),
+      "100 kbit/s/textRed OK, 128 kbit/s/textGreen Cancelled");
   EXPECT_EQ(js("document.getElementById('TBResults').rows.length"), "5") << "the rows came once";
   EXPECT_EQ(js("SizeSpan.textContent = document.getElementById('TBResults').rows[2].cells[0].textContent; "
-               "[SizeSpan.offsetWidth <= 155, SizeSpan.textContent.length > " + std::to_string(cut.size()) + "].join(' ')"),
+               "[SizeSpan.offsetWidth <= 155, SizeSpan.textContent.length > " +
+               std::to_string(cut.size()) + "].join(' ')"),
             "true true")
       << "cut at 155 pixels, later than at 135";
 }
@@ -568,7 +608,8 @@ TEST_F(GuiTestRun, TheReportsOfARunAreSavedAndOpenedAgainInTheirOrder) {
   EXPECT_EQ(journalOf({"report saved"}).front(), "report saved " + (saved / "three.qvr").string());
   const std::string html = readFile(saved / "three.qvr");
   EXPECT_EQ(html.rfind("<", 0), 0u) << "nothing before the first report";
-  const auto first = html.find("Quorvane Report for \"First relay\""), second = html.find("Quorvane Report for \"Second relay\""),
+  const auto first = html.find("Quorvane Report for \"First relay\""),
+             second = html.find("Quorvane Report for \"Second relay\""),
              third = html.find("Quorvane Report for \"Third relay\"");
   ASSERT_NE(third, std::string::npos);
   EXPECT_LT(first, second);
@@ -603,8 +644,9 @@ TEST_F(GuiTestRun, TheReportsOfARunAreSavedAndOpenedAgainInTheirOrder) {
   ASSERT_TRUE(chooser);
   ASSERT_TRUE(session.request("choose " + chooser->id + " " + (saved / "three.qvr").string()));
   const auto dialogsQuestion = [&] {
-    return session.waitForWindow(
-        [](const GuiWindow& w) { return w.kind == "message" && w.visible && w.extra.find("already exists") != std::string::npos; });
+    return session.waitForWindow([](const GuiWindow& w) {
+      return w.kind == "message" && w.visible && w.extra.find("already exists") != std::string::npos;
+    });
   };
   question = dialogsQuestion();
   ASSERT_TRUE(question) << describe();
@@ -647,32 +689,42 @@ TEST_F(GuiTestRun, TheReportsOfARunAreSavedAndOpenedAgainInTheirOrder) {
   chooser = fileDialog("save ");
   ASSERT_TRUE(chooser);
   ASSERT_TRUE(session.request("choose " + chooser->id + " " + (elsewhere / "four").string()));
-  ASSERT_TRUE(session.waitUntil([&] { return !journalOf({("report saved " + (elsewhere / "four.qvr").string()).c_str()}).empty(); }));
+  ASSERT_TRUE(session.waitUntil(
+      [&] { return !journalOf({("report saved " + (elsewhere / "four.qvr").string()).c_str()}).empty(); }));
 
   // Back on the main page, the saved file opens in the report view, the reports in order.
   click(main, "btn_param", 6, 66);
   ASSERT_TRUE(pageIs("main.html"));
   ASSERT_TRUE(session.waitUntil([&] { return state() == 2; }));
   js("window.external.OnOpenReport(); 0");
-  chooser = session.waitForWindow([](const GuiWindow& w) { return w.kind == "file" && w.visible && w.extra.starts_with("open /"); });
+  chooser = session.waitForWindow(
+      [](const GuiWindow& w) { return w.kind == "file" && w.visible && w.extra.starts_with("open /"); });
   ASSERT_TRUE(chooser);
   EXPECT_EQ(chooser->extra, "open " + elsewhere.string()) << "the folder of the last save";
   ASSERT_TRUE(session.request("choose " + chooser->id + " " + (saved / "three.qvr").string()));
   auto view = reportView();
   ASSERT_TRUE(view) << describe();
-  ASSERT_TRUE(session.waitUntil([&] { return session.eval(view->id, "document.body && document.body.innerText.indexOf('Third relay') >= 0") == "true"; }));
+  ASSERT_TRUE(session.waitUntil([&] {
+    return session.eval(view->id, "document.body && document.body.innerText.indexOf('Third relay') >= 0") == "true";
+  }));
   const std::string shown = session.eval(view->id, "document.body.innerText");
   EXPECT_LT(shown.find("Quorvane Report for \"First relay\""), shown.find("Quorvane Report for \"Second relay\""));
   EXPECT_LT(shown.find("Quorvane Report for \"Second relay\""), shown.find("Quorvane Report for \"Third relay\""));
   EXPECT_EQ(session.eval(view->id, "document.body.innerText.split('Quorvane Report for').length - 1"), "3")
       << "the three reports, each once";
   // Shown together, the reports are parted by a line before each one but the first.
-  EXPECT_EQ(session.eval(view->id, "Array.from(document.querySelectorAll('h1')).map(h => getComputedStyle(h).borderTopWidth).join(' ')"),
+  EXPECT_EQ(session.eval(
+                view->id,
+                "Array.from(document.querySelectorAll('h1')).map(h => getComputedStyle(h).borderTopWidth).join(' ')"),
             "0px 2px 2px");
-  ASSERT_TRUE(session.waitUntil([&] { return session.eval(view->id, "document.images.length > 0 && Array.from(document.images).every(i => i.complete)") == "true"; }));
+  ASSERT_TRUE(session.waitUntil([&] {
+    return session.eval(view->id, "document.images.length > 0 && Array.from(document.images).every(i => i.complete)") ==
+           "true";
+  }));
   session.eval(view->id, "document.querySelectorAll('h1')[1].scrollIntoView(); 0");
   std::filesystem::create_directories(QV_SCREENSHOT_DIR);
-  EXPECT_TRUE(session.request("screenshot " + view->id + " " + QV_SCREENSHOT_DIR + "/report_view_two_reports_parted.png"));
+  EXPECT_TRUE(
+      session.request("screenshot " + view->id + " " + QV_SCREENSHOT_DIR + "/report_view_two_reports_parted.png"));
   ASSERT_TRUE(session.request("close " + view->id));
   EXPECT_TRUE(gone(view->id));
 
@@ -692,10 +744,12 @@ TEST_F(GuiTestRun, TheReportsOfARunAreSavedAndOpenedAgainInTheirOrder) {
 }
 
 TEST_F(GuiTestRun, EscapeDuringARunAgainstASilentHostEndsTheProgramAtOnceAndKeepsTheCatalogue) {
-  startWith(catalogueOf({provider("Silent relay", "10.93.0.4", true), provider("Second relay", "10.93.0.2", true)}, 96));
+  startWith(
+      catalogueOf({provider("Silent relay", "10.93.0.4", true), provider("Second relay", "10.93.0.2", true)}, 96));
   startTests();
   const std::string silent = guidOf(0);
-  ASSERT_TRUE(session.waitUntil([&] { return !journalOf({("run call SetProgress(" + silent + ", 1, 0);").c_str()}).empty(); }));
+  ASSERT_TRUE(
+      session.waitUntil([&] { return !journalOf({("run call SetProgress(" + silent + ", 1, 0);").c_str()}).empty(); }));
   const auto pressed = std::chrono::steady_clock::now();
   ASSERT_TRUE(session.request("key " + main.id + " Escape"));
   const auto status = session.waitForExit(5000);
@@ -715,11 +769,12 @@ TEST_F(GuiTestRun, EscapeDuringARunAgainstASilentHostEndsTheProgramAtOnceAndKeep
 // not there with no fall-back, and the keys and the close box.
 TEST(GuiErrorDialog, WithoutSolutionsItIsSmallerAndEveryWayOutButTheButtonsContinues) {
   GuiSession session;
-  writeFile(session.home() / "errors.xml",
-            "<root><helpnosol>Nothing to suggest.</helpnosol><helphassol>Try these.</helphassol>"
-            "<solutionsprompt>Do this:</solutionsprompt>"
-            "<error code=\"25\" short=\"No &lt;i&gt;echo&lt;/i&gt;\"><description>None \"came\" back</description></error>"
-            "</root>");
+  writeFile(
+      session.home() / "errors.xml",
+      "<root><helpnosol>Nothing to suggest.</helpnosol><helphassol>Try these.</helphassol>"
+      "<solutionsprompt>Do this:</solutionsprompt>"
+      "<error code=\"25\" short=\"No &lt;i&gt;echo&lt;/i&gt;\"><description>None \"came\" back</description></error>"
+      "</root>");
   ASSERT_TRUE(session.start({}));
   auto main = session.waitForWindow([](const GuiWindow& w) { return w.kind == "main" && w.visible; });
   ASSERT_TRUE(main);
@@ -730,7 +785,8 @@ TEST(GuiErrorDialog, WithoutSolutionsItIsSmallerAndEveryWayOutButTheButtonsConti
     });
   };
   const auto dialog = [&] {
-    return session.waitForWindow([](const GuiWindow& w) { return w.visible && w.title.starts_with("Quorvane: Error #"); });
+    return session.waitForWindow(
+        [](const GuiWindow& w) { return w.visible && w.title.starts_with("Quorvane: Error #"); });
   };
 
   // No entry for 42 and no code 0: the answer comes at once, and nothing was shown.
@@ -789,34 +845,54 @@ TEST(GuiReportDocument, AReportFileRunsNothingLoadsNothingFromOutsideAndGoesNowh
 
   GuiSession session;
   const auto file = session.folder() / "sent.qvr";
-  writeFile(file,
-            "<html><head><title>Sent</title><meta http-equiv=\"refresh\" content=\"1; url=" + outside + "refresh\">"
-            "<link rel=\"stylesheet\" href=\"" + outside + "s.css\"><link rel=\"prefetch\" href=\"" + outside + "pre\">"
-            "<link rel=\"preconnect\" href=\"" + outside + "\"><link rel=\"preload\" as=\"image\" href=\"" + outside +
-            "preload.png\"><link rel=\"icon\" href=\"" + outside + "favicon.ico\">"
-            "<base href=\"" + outside + "\"></head><body style=\"background-image: url(" + outside + "bg.png)\">"
-            "<h1>Quorvane Report for \"Sent\"</h1>"
-            "<script>document.title = 'script ran'; "
-            "window.webkit.messageHandlers.quorvane.postMessage(['call', 'CustomMsgBox', ['script ran', 0]]);</script>"
-            "<img id=\"own\" src=\"quorvane://app/spacer.gif\" onload=\"document.title = 'handler ran'\">"
-            "<img id=\"far\" src=\"" + outside + "i.png\" onerror=\"document.title = 'handler ran'\">"
-            "<iframe src=\"" + outside + "frame\"></iframe>"
-            "<p><a id=\"away\" href=\"" + outside + "away\" ping=\"" + outside + "ping\">away</a></p>"
-            "<p><a id=\"main\" href=\"quorvane://app/main.html\">main page</a></p>"
-            "<p><a id=\"command\" href=\"|OnTestParams|\">command</a></p>"
-            "<p><a id=\"script\" href=\"javascript:document.title = 'link ran'\">script link</a></p>"
-            "<form action=\"" + outside + "form\"><input id=\"send\" type=\"submit\" value=\"Send\"></form>"
-            "</body></html>");
+  writeFile(
+      file,
+      "<html><head><title>Sent</title><meta http-equiv=\"refresh\" content=\"1; url=" + outside +
+          "refresh\">"
+          "<link rel=\"stylesheet\" href=\"" +
+          outside + "s.css\"><link rel=\"prefetch\" href=\"" + outside +
+          "pre\">"
+          "<link rel=\"preconnect\" href=\"" +
+          outside + "\"><link rel=\"preload\" as=\"image\" href=\"" + outside +
+          "preload.png\"><link rel=\"icon\" href=\"" + outside +
+          "favicon.ico\">"
+          "<base href=\"" +
+          outside + "\"></head><body style=\"background-image: url(" + outside +
+          "bg.png)\">"
+          "<h1>Quorvane Report for \"Sent\"</h1>"
+          "<script>document.title = 'script ran'; "
+          "window.webkit.messageHandlers.quorvane.postMessage(['call', 'CustomMsgBox', ['script ran', 0]]);</script>"
+          "<img id=\"own\" src=\"quorvane://app/spacer.gif\" onload=\"document.title = 'handler ran'\">"
+          "<img id=\"far\" src=\"" +
+          outside +
+          "i.png\" onerror=\"document.title = 'handler ran'\">"
+          "<iframe src=\"" +
+          outside +
+          "frame\"></iframe>"
+          "<p><a id=\"away\" href=\"" +
+          outside + "away\" ping=\"" + outside +
+          "ping\">away</a></p>"
+          "<p><a id=\"main\" href=\"quorvane://app/main.html\">main page</a></p>"
+          "<p><a id=\"command\" href=\"|OnTestParams|\">command</a></p>"
+          "<p><a id=\"script\" href=\"javascript:document.title = 'link ran'\">script link</a></p>"
+          "<form action=\"" +
+          outside +
+          "form\"><input id=\"send\" type=\"submit\" value=\"Send\"></form>"
+          "</body></html>");
   ASSERT_TRUE(session.start({file.string()}));
-  auto view = session.waitForWindow([](const GuiWindow& w) { return w.visible && w.title == "Quorvane - Report View"; });
+  auto view = session.waitForWindow(
+      [](const GuiWindow& w) { return w.visible && w.title == "Quorvane - Report View"; });
   ASSERT_TRUE(view);
-  ASSERT_TRUE(session.waitUntil([&] { return session.eval(view->id, "document.body && document.body.innerText.indexOf('Sent') >= 0") == "true"; }));
+  ASSERT_TRUE(session.waitUntil([&] {
+    return session.eval(view->id, "document.body && document.body.innerText.indexOf('Sent') >= 0") == "true";
+  }));
   const auto js = [&](const std::string& script) { return session.eval(view->id, script); };
   EXPECT_EQ(js("document.title"), "Sent");
   EXPECT_EQ(js("document.scripts.length"), "0");
   EXPECT_EQ(js("!(window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.quorvane)"), "true")
       << "the page has a way to the program";
-  EXPECT_EQ(js("typeof window.external === 'undefined' || typeof window.external.CustomMsgBox === 'undefined'"), "true");
+  EXPECT_EQ(js("typeof window.external === 'undefined' || typeof window.external.CustomMsgBox === 'undefined'"),
+            "true");
   // The report's own images still come from the program.
   EXPECT_TRUE(session.waitUntil([&] { return js("document.getElementById('own').naturalWidth") == "1"; }));
 
@@ -857,28 +933,62 @@ TEST(GuiReportDocument, NoMarkupTrickReachesOutAndOnlyAllowedElementsAreShown) {
   const std::string at = trap.url();
   const std::string tricks =
       // a declarative shadow root
-      "<div id=\"host\"><template shadowrootmode=\"open\"><link rel=\"preconnect\" href=\"" + at + "shadow\">"
-      "<img src=\"" + at + "shadow.png\"><p>in the shadow</p></template></div>"
+      "<div id=\"host\"><template shadowrootmode=\"open\"><link rel=\"preconnect\" href=\"" + at +
+      "shadow\">"
+      "<img src=\"" +
+      at +
+      "shadow.png\"><p>in the shadow</p></template></div>"
       // the ways a document loads by itself
-      "<link rel=\"preconnect\" href=\"" + at + "preconnect\"><link rel=\"dns-prefetch\" href=\"" + at + "dns\">"
-      "<link rel=\"preload\" as=\"image\" href=\"" + at + "preload.png\"><link rel=\"stylesheet\" href=\"" + at + "s.css\">"
-      "<meta http-equiv=\"refresh\" content=\"0; url=" + at + "refresh\"><base href=\"" + at + "base/\">"
-      "<style>@import url(" + at + "import.css); p { background: url(" + at + "bg.png); }</style>"
-      "<img srcset=\"" + at + "srcset.png 1x\"><picture><source srcset=\"" + at + "source.png\"><img id=\"pic\"></picture>"
-      "<video src=\"" + at + "video\" poster=\"" + at + "poster.png\" preload=\"auto\"></video>"
-      "<audio src=\"" + at + "audio\" preload=\"auto\"></audio><object data=\"" + at + "object\"></object>"
-      "<embed src=\"" + at + "embed\"><iframe srcdoc=\"<img src=" + at + "srcdoc.png>\"></iframe>"
-      "<input type=\"image\" src=\"" + at + "input.png\"><table background=\"" + at + "table.png\"><tr><td>cell</td></tr></table>"
+      "<link rel=\"preconnect\" href=\"" +
+      at + "preconnect\"><link rel=\"dns-prefetch\" href=\"" + at +
+      "dns\">"
+      "<link rel=\"preload\" as=\"image\" href=\"" +
+      at + "preload.png\"><link rel=\"stylesheet\" href=\"" + at +
+      "s.css\">"
+      "<meta http-equiv=\"refresh\" content=\"0; url=" +
+      at + "refresh\"><base href=\"" + at +
+      "base/\">"
+      "<style>@import url(" +
+      at + "import.css); p { background: url(" + at +
+      "bg.png); }</style>"
+      "<img srcset=\"" +
+      at + "srcset.png 1x\"><picture><source srcset=\"" + at +
+      "source.png\"><img id=\"pic\"></picture>"
+      "<video src=\"" +
+      at + "video\" poster=\"" + at +
+      "poster.png\" preload=\"auto\"></video>"
+      "<audio src=\"" +
+      at + "audio\" preload=\"auto\"></audio><object data=\"" + at +
+      "object\"></object>"
+      "<embed src=\"" +
+      at + "embed\"><iframe srcdoc=\"<img src=" + at +
+      "srcdoc.png>\"></iframe>"
+      "<input type=\"image\" src=\"" +
+      at + "input.png\"><table background=\"" + at +
+      "table.png\"><tr><td>cell</td></tr></table>"
       "<p id=\"last\">the last line before the parser tricks, which may swallow the rest</p>"
       // a MathML and style parser differential, and its kin
-      "<math><mtext><table><mglyph><style><img src=x><link rel=\"preconnect\" href=\"" + at + "math\">"
+      "<math><mtext><table><mglyph><style><img src=x><link rel=\"preconnect\" href=\"" +
+      at +
+      "math\">"
       "</style></mglyph></table></mtext></math>"
-      "<svg><style><img src=x><link rel=\"preconnect\" href=\"" + at + "svg\"></style>"
-      "<image href=\"" + at + "svg.png\"/></svg>"
-      "<form><math><mtext></form><form><mglyph><style></math><img src=\"" + at + "forms.png\"></style></mglyph></mtext></math></form>"
-      "<noscript><link rel=\"preconnect\" href=\"" + at + "noscript\"></noscript>"
-      "<noembed><link rel=\"preconnect\" href=\"" + at + "noembed\"></noembed>"
-      "<xmp><link rel=\"preconnect\" href=\"" + at + "xmp\"></xmp>";
+      "<svg><style><img src=x><link rel=\"preconnect\" href=\"" +
+      at +
+      "svg\"></style>"
+      "<image href=\"" +
+      at +
+      "svg.png\"/></svg>"
+      "<form><math><mtext></form><form><mglyph><style></math><img src=\"" +
+      at +
+      "forms.png\"></style></mglyph></mtext></math></form>"
+      "<noscript><link rel=\"preconnect\" href=\"" +
+      at +
+      "noscript\"></noscript>"
+      "<noembed><link rel=\"preconnect\" href=\"" +
+      at +
+      "noembed\"></noembed>"
+      "<xmp><link rel=\"preconnect\" href=\"" +
+      at + "xmp\"></xmp>";
   engine::TestJob job;
   job.displayName = "Real relay";
   job.ipText = "192.0.2.7";
@@ -889,9 +999,11 @@ TEST(GuiReportDocument, NoMarkupTrickReachesOutAndOnlyAllowedElementsAreShown) {
     SCOPED_TRACE(appended ? "appended to a real report" : "alone");
     GuiSession session;
     const auto file = session.folder() / "sent.qvr";
-    writeFile(file, appended ? reports::renderReport(job) + tricks : "<html><head><title>Sent</title></head><body>" + tricks);
+    writeFile(file,
+              appended ? reports::renderReport(job) + tricks : "<html><head><title>Sent</title></head><body>" + tricks);
     ASSERT_TRUE(session.start({file.string()}));
-    auto view = session.waitForWindow([](const GuiWindow& w) { return w.visible && w.title == "Quorvane - Report View"; });
+    auto view = session.waitForWindow(
+        [](const GuiWindow& w) { return w.visible && w.title == "Quorvane - Report View"; });
     ASSERT_TRUE(view);
     const auto js = [&](const std::string& script) { return session.eval(view->id, script); };
     ASSERT_TRUE(session.waitUntil([&] { return js("!!document.getElementById('last')") == "true"; }))
@@ -901,12 +1013,14 @@ TEST(GuiReportDocument, NoMarkupTrickReachesOutAndOnlyAllowedElementsAreShown) {
     EXPECT_EQ(js("document.querySelectorAll('link, meta, base, template, math, svg, noscript, noembed, xmp, iframe, "
                  "object, embed, video, audio, picture, source, input, form').length"),
               "0");
-    EXPECT_EQ(js("document.getElementById('host').shadowRoot === null && document.getElementById('host').childNodes.length"),
-              "0");
+    EXPECT_EQ(
+        js("document.getElementById('host').shadowRoot === null && document.getElementById('host').childNodes.length"),
+        "0");
     EXPECT_EQ(js("document.querySelectorAll('[srcset], [href], [background], [poster], [data], [action], [ping], "
                  "[srcdoc]').length"),
               "0");
-    EXPECT_EQ(js("Array.from(document.querySelectorAll('[src]')).every(e => e.src.startsWith('quorvane://app/'))"), "true")
+    EXPECT_EQ(js("Array.from(document.querySelectorAll('[src]')).every(e => e.src.startsWith('quorvane://app/'))"),
+              "true")
         << "only addresses of the program are kept";
     EXPECT_EQ(js("document.querySelector('table[background]') === null"), "true");
     EXPECT_EQ(js("document.getElementById('last').textContent.startsWith('the last line')"), "true");
@@ -930,10 +1044,15 @@ TEST(GuiReportDocument, BrokenTextIsShownAndNothingAfterAZeroByteCounts) {
   writeFile(file, std::string("<h1 id=\"t\">Caf\xe9 \xff\xfe report\x01</h1><p>before</p>") + std::string(1, '\0') +
                       "<p>after</p><script>document.title = 'ran'</script>");
   ASSERT_TRUE(session.start({file.string()}));
-  auto view = session.waitForWindow([](const GuiWindow& w) { return w.visible && w.title == "Quorvane - Report View"; });
+  auto view = session.waitForWindow(
+      [](const GuiWindow& w) { return w.visible && w.title == "Quorvane - Report View"; });
   ASSERT_TRUE(view);
-  ASSERT_TRUE(session.waitUntil([&] { return session.eval(view->id, "document.body && document.body.innerText.indexOf('before') >= 0") == "true"; }));
-  EXPECT_EQ(session.eval(view->id, "document.getElementById('t').textContent.indexOf('Caf\\ufffd \\ufffd\\ufffd report') == 0"), "true")
+  ASSERT_TRUE(session.waitUntil([&] {
+    return session.eval(view->id, "document.body && document.body.innerText.indexOf('before') >= 0") == "true";
+  }));
+  EXPECT_EQ(session.eval(view->id,
+                         "document.getElementById('t').textContent.indexOf('Caf\\ufffd \\ufffd\\ufffd report') == 0"),
+            "true")
       << session.eval(view->id, "escape(document.getElementById('t').textContent)");
   EXPECT_EQ(session.eval(view->id, "document.body.innerText.indexOf('after')"), "-1");
   ASSERT_TRUE(session.request("close " + view->id));

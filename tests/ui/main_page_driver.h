@@ -66,10 +66,11 @@ class MainPageDriver : protected MainPageNetns, public GuiDriver {
       ASSERT_TRUE(netns_->ok()) << netns_->error();
       // Dropped on the way in: a drop on the way out would fail the send itself.
       // Over IPv6 too (a typed IPv6 literal of loopback).
-      const auto quiet = runCommand(netns_->command({"nft", "add table inet quiet; add chain inet quiet in { type filter "
-                                                            "hook input priority 0; policy accept; }; add rule inet quiet "
-                                                            "in meta l4proto { icmp, ipv6-icmp } drop"}),
-                                    10000);
+      const auto quiet = runCommand(
+          netns_->command({"nft", "add table inet quiet; add chain inet quiet in { type filter "
+                                  "hook input priority 0; policy accept; }; add rule inet quiet "
+                                  "in meta l4proto { icmp, ipv6-icmp } drop"}),
+          10000);
       ASSERT_EQ(quiet.exitStatus, 0) << quiet.err;
       session.setLauncher(netns_->command({}));
     }
@@ -97,7 +98,8 @@ class MainPageDriver : protected MainPageNetns, public GuiDriver {
       // past the error question's modality, so answer the question as its Escape would.
       for (const auto& w : session.windows())
         if (w.visible && w.title.starts_with("Quorvane: Error #")) session.request("key " + w.id + " Escape");
-      return eval("(function () { var b = document.getElementById('btn_param'); return !!b && !b.disabled; })()") == "true";
+      return eval("(function () { var b = document.getElementById('btn_param'); return !!b && !b.disabled; })()") ==
+             "true";
     }));
     eval("document.getElementById('btn_param').click(); 0");
   }
@@ -134,7 +136,8 @@ class MainPageDriver : protected MainPageNetns, public GuiDriver {
     int x = -1, y = -1;
     in >> x >> y;
     ASSERT_GE(x, 0) << id << ": " << rect;
-    ASSERT_TRUE(session.pointer({"mousemove", std::to_string(w.x + 6 + x), std::to_string(w.y + top + y), "click", "1"}))
+    ASSERT_TRUE(
+        session.pointer({"mousemove", std::to_string(w.x + 6 + x), std::to_string(w.y + top + y), "click", "1"}))
         << id;
   }
 
@@ -179,7 +182,8 @@ class MainPageDriver : protected MainPageNetns, public GuiDriver {
     const std::string id = eval("RowEdit(ProvsRows()[" + std::to_string(row) + "]).id");
     click(id);
     auto dialog = dialogTitled("Edit Provider: ");
-    if (dialog) session.waitUntil([&] { return session.eval(dialog->id, "document.getElementById('DNS').value") != ""; });
+    if (dialog)
+      session.waitUntil([&] { return session.eval(dialog->id, "document.getElementById('DNS').value") != ""; });
     return dialog;
   }
 
@@ -197,7 +201,8 @@ class MainPageDriver : protected MainPageNetns, public GuiDriver {
       else if (c == '.') key = "period";
       ASSERT_TRUE(session.request("key " + window.id + " " + key));
       expected += c;
-      ASSERT_TRUE(session.waitUntil([&] { return session.eval(window.id, "'[' + " + field + ".value + ']'") == "[" + expected + "]"; }, 3000))
+      ASSERT_TRUE(session.waitUntil(
+          [&] { return session.eval(window.id, "'[' + " + field + ".value + ']'") == "[" + expected + "]"; }, 3000))
           << "typing " << text << " into " << id;
     }
   }
@@ -224,10 +229,11 @@ class MainPageDriver : protected MainPageNetns, public GuiDriver {
   bool imagesShown(const std::optional<GuiWindow>& window = std::nullopt) {
     const std::string id = window ? window->id : main.id;
     return session.waitUntil([&] {
-      return session.eval(id, "window.seenImages = window.seenImages || {};"
-                              "Array.from(document.querySelectorAll('img, input[type=image]')).filter(i => i.offsetParent)"
-                              ".every(i => { var m = seenImages[i.src] || (seenImages[i.src] = new Image());"
-                              " if (!m.src) m.src = i.src; return m.complete && m.naturalWidth > 0; })") == "true";
+      return session.eval(id,
+                          "window.seenImages = window.seenImages || {};"
+                          "Array.from(document.querySelectorAll('img, input[type=image]')).filter(i => i.offsetParent)"
+                          ".every(i => { var m = seenImages[i.src] || (seenImages[i.src] = new Image());"
+                          " if (!m.src) m.src = i.src; return m.complete && m.naturalWidth > 0; })") == "true";
     });
   }
 
@@ -239,10 +245,10 @@ class MainPageDriver : protected MainPageNetns, public GuiDriver {
 
   // The frame's close button, pressed and released by the pointer.
   void closeWithFrameButton() {
-    session.pointer({"mousemove", std::to_string(main.x + main.width - 14), std::to_string(main.y + 12), "mousedown", "1"});
+    session.pointer(
+        {"mousemove", std::to_string(main.x + main.width - 14), std::to_string(main.y + 12), "mousedown", "1"});
     session.pointer({"mouseup", "1"});
   }
-
 };
 
 }  // namespace qv::test

@@ -47,8 +47,8 @@ TEST(CommandAddress, IsTakenApartAsThePagesWriteIt) {
 
 TEST(CommandAddress, ArgumentsReadAsNumbers) {
   const std::pair<const char*, std::int32_t> cases[] = {
-      {"17", 17}, {" 17", 17}, {"  -3", -3}, {"+4", 4}, {"12a", 12}, {"a12", 0}, {"", 0}, {" ", 0}, {"-", 0},
-      {"99999999999", std::numeric_limits<std::int32_t>::max()},
+      {"17", 17}, {" 17", 17}, {"  -3", -3}, {"+4", 4}, {"12a", 12},
+      {"a12", 0}, {"", 0},     {" ", 0},     {"-", 0},  {"99999999999", std::numeric_limits<std::int32_t>::max()},
   };
   for (const auto& [text, value] : cases) EXPECT_EQ(commandInteger(text), value) << text;
 }
@@ -76,9 +76,15 @@ TEST(ScriptText, CallsJoinTheirArguments) {
 TEST(ScriptValues, NumbersAreIntegersWhenTheyFit) {
   using Kind = ScriptValue::Kind;
   const std::pair<double, Kind> cases[] = {
-      {16, Kind::Int32}, {-5, Kind::Int32}, {0, Kind::Int32}, {2147483647.0, Kind::Int32},
-      {-2147483648.0, Kind::Int32}, {2147483648.0, Kind::Other}, {2.5, Kind::Other},
-      {std::numeric_limits<double>::quiet_NaN(), Kind::Other}, {std::numeric_limits<double>::infinity(), Kind::Other},
+      {16, Kind::Int32},
+      {-5, Kind::Int32},
+      {0, Kind::Int32},
+      {2147483647.0, Kind::Int32},
+      {-2147483648.0, Kind::Int32},
+      {2147483648.0, Kind::Other},
+      {2.5, Kind::Other},
+      {std::numeric_limits<double>::quiet_NaN(), Kind::Other},
+      {std::numeric_limits<double>::infinity(), Kind::Other},
   };
   for (const auto& [number, kind] : cases) {
     const ScriptValue value = ScriptValue::ofNumber(number);

@@ -19,17 +19,17 @@ TEST(KeyFilter, KeepsThePageFromRefreshingNavigatingAndPrinting) {
     bool allowPrint;
     KeyAction action;
   } cases[] = {
-      {GDK_KEY_F1, false, false, KeyAction::Discard},      {GDK_KEY_F5, false, false, KeyAction::Discard},
-      {GDK_KEY_F24, false, false, KeyAction::Discard},     {GDK_KEY_Back, false, false, KeyAction::Discard},
-      {GDK_KEY_Forward, false, false, KeyAction::Discard}, {GDK_KEY_Refresh, false, false, KeyAction::Discard},
-      {GDK_KEY_Stop, false, false, KeyAction::Discard},    {GDK_KEY_Search, false, false, KeyAction::Discard},
+      {GDK_KEY_F1, false, false, KeyAction::Discard},        {GDK_KEY_F5, false, false, KeyAction::Discard},
+      {GDK_KEY_F24, false, false, KeyAction::Discard},       {GDK_KEY_Back, false, false, KeyAction::Discard},
+      {GDK_KEY_Forward, false, false, KeyAction::Discard},   {GDK_KEY_Refresh, false, false, KeyAction::Discard},
+      {GDK_KEY_Stop, false, false, KeyAction::Discard},      {GDK_KEY_Search, false, false, KeyAction::Discard},
       {GDK_KEY_Favorites, false, false, KeyAction::Discard}, {GDK_KEY_HomePage, false, false, KeyAction::Discard},
-      {GDK_KEY_Escape, false, false, KeyAction::Escape},   {GDK_KEY_Return, false, false, KeyAction::Enter},
-      {GDK_KEY_KP_Enter, false, false, KeyAction::Enter},  {GDK_KEY_n, true, false, KeyAction::Discard},
-      {GDK_KEY_N, true, false, KeyAction::Discard},        {GDK_KEY_n, false, false, KeyAction::Default},
-      {GDK_KEY_p, true, false, KeyAction::Discard},        {GDK_KEY_p, true, true, KeyAction::Print},
-      {GDK_KEY_p, false, true, KeyAction::Default},        {GDK_KEY_a, true, false, KeyAction::Default},
-      {GDK_KEY_Tab, false, false, KeyAction::Default},     {GDK_KEY_BackSpace, false, false, KeyAction::Default},
+      {GDK_KEY_Escape, false, false, KeyAction::Escape},     {GDK_KEY_Return, false, false, KeyAction::Enter},
+      {GDK_KEY_KP_Enter, false, false, KeyAction::Enter},    {GDK_KEY_n, true, false, KeyAction::Discard},
+      {GDK_KEY_N, true, false, KeyAction::Discard},          {GDK_KEY_n, false, false, KeyAction::Default},
+      {GDK_KEY_p, true, false, KeyAction::Discard},          {GDK_KEY_p, true, true, KeyAction::Print},
+      {GDK_KEY_p, false, true, KeyAction::Default},          {GDK_KEY_a, true, false, KeyAction::Default},
+      {GDK_KEY_Tab, false, false, KeyAction::Default},       {GDK_KEY_BackSpace, false, false, KeyAction::Default},
   };
   for (const auto& c : cases)
     EXPECT_EQ(filterKey(c.key, c.control, c.allowPrint), c.action) << std::hex << c.key << " ctrl " << c.control;
@@ -93,12 +93,18 @@ TEST(StartupChecks, ReportFileOfTheCommandLine) {
 
 TEST(ResourceAddress, OnlyBareNamesOfTheProgramsOwnScheme) {
   const std::pair<const char*, const char*> cases[] = {
-      {"quorvane://app/main.html", "main.html"},   {"quorvane://app/common.js?x=1", "common.js"},
-      {"quorvane://app/btn_start.gif#a", "btn_start.gif"}, {"quorvane://app/", nullptr},
-      {"quorvane://app/../secret", nullptr},        {"quorvane://app/.hidden", nullptr},
-      {"quorvane://app/a/b.gif", nullptr},          {"quorvane://app/%2e%2e", nullptr},
-      {"quorvane://other/main.html", nullptr},      {"file:///etc/passwd", nullptr},
-      {"http://127.0.0.1/main.html", nullptr},      {"quorvane://app/header@2x.png", "header@2x.png"},
+      {"quorvane://app/main.html", "main.html"},
+      {"quorvane://app/common.js?x=1", "common.js"},
+      {"quorvane://app/btn_start.gif#a", "btn_start.gif"},
+      {"quorvane://app/", nullptr},
+      {"quorvane://app/../secret", nullptr},
+      {"quorvane://app/.hidden", nullptr},
+      {"quorvane://app/a/b.gif", nullptr},
+      {"quorvane://app/%2e%2e", nullptr},
+      {"quorvane://other/main.html", nullptr},
+      {"file:///etc/passwd", nullptr},
+      {"http://127.0.0.1/main.html", nullptr},
+      {"quorvane://app/header@2x.png", "header@2x.png"},
       {"quorvane://app/@/x.gif", nullptr},
   };
   for (const auto& [address, name] : cases) {

@@ -131,9 +131,9 @@ void sideEdge(cairo_t* cr, int w, int h, bool left) {
   for (int i = 0; i < w; ++i) {
     const int fromOutside = left ? i : w - 1 - i;
     const double t = fromOutside / static_cast<double>(w - 1);
-    Rgb c = fromOutside == 0 ? kEdgeDark : Rgb{kEdge.r + (kSky.r - kEdge.r) * t * 0.6,
-                                               kEdge.g + (kSky.g - kEdge.g) * t * 0.6,
-                                               kEdge.b + (kSky.b - kEdge.b) * t * 0.6};
+    Rgb c = fromOutside == 0 ? kEdgeDark
+                             : Rgb{kEdge.r + (kSky.r - kEdge.r) * t * 0.6, kEdge.g + (kSky.g - kEdge.g) * t * 0.6,
+                                   kEdge.b + (kSky.b - kEdge.b) * t * 0.6};
     colour(cr, c);
     cairo_rectangle(cr, i, 0, 1, h);
     cairo_fill(cr);
@@ -144,9 +144,9 @@ void bottomEdge(cairo_t* cr, int w, int h) {
   for (int j = 0; j < h; ++j) {
     const int fromOutside = h - 1 - j;
     const double t = fromOutside / static_cast<double>(h - 1);
-    Rgb c = fromOutside == 0 ? kEdgeDark : Rgb{kEdge.r + (kSky.r - kEdge.r) * t * 0.6,
-                                               kEdge.g + (kSky.g - kEdge.g) * t * 0.6,
-                                               kEdge.b + (kSky.b - kEdge.b) * t * 0.6};
+    Rgb c = fromOutside == 0 ? kEdgeDark
+                             : Rgb{kEdge.r + (kSky.r - kEdge.r) * t * 0.6, kEdge.g + (kSky.g - kEdge.g) * t * 0.6,
+                                   kEdge.b + (kSky.b - kEdge.b) * t * 0.6};
     colour(cr, c);
     cairo_rectangle(cr, 0, j, w, 1);
     cairo_fill(cr);
@@ -167,7 +167,9 @@ void titleButton(cairo_t* cr, int, int, Look look, bool close, Rgb background) {
     cairo_fill(cr);
   }
   const double off = look == Look::Pressed ? 1 : 0;
-  Rgb face = look == Look::Hot ? (close ? hex(0xC8453B) : hex(0x5A86BD)) : look == Look::Pressed ? (close ? hex(0x9E2E27) : kNavy) : kBlue;
+  Rgb face = look == Look::Hot       ? (close ? hex(0xC8453B) : hex(0x5A86BD))
+             : look == Look::Pressed ? (close ? hex(0x9E2E27) : kNavy)
+                                     : kBlue;
   roundedRect(cr, 0.5 + off, 0.5 + off, w - 1, h - 1, 3);
   colour(cr, face);
   cairo_fill_preserve(cr);
@@ -238,19 +240,17 @@ void pageButton(cairo_t* cr, int w, int h, const std::string& label, Rgb top, Rg
 
 void button(const std::string& name, int w, int h, const std::string& label, bool enabled) {
   gif(name, w, h, [&](cairo_t* cr, int iw, int ih) {
-    if (enabled)
-      pageButton(cr, iw, ih, label, hex(0x4C7DB8), kBlue, hex(0xFFFFFF));
-    else
-      pageButton(cr, iw, ih, label, hex(0xE3E7EC), hex(0xC9CFD6), kGrey);
+    if (enabled) pageButton(cr, iw, ih, label, hex(0x4C7DB8), kBlue, hex(0xFFFFFF));
+    else pageButton(cr, iw, ih, label, hex(0xE3E7EC), hex(0xC9CFD6), kGrey);
   });
 }
 
 // A page button's three looks: NAME.gif, NAME_over.gif under the pointer, NAME_press.gif pressed.
 void buttonLooks(const std::string& base, int w, int h, const std::string& label) {
-  gif(base + ".gif", w, h, [&](cairo_t* cr, int iw, int ih) { pageButton(cr, iw, ih, label, hex(0x4C7DB8), kBlue, hex(0xFFFFFF)); });
-  gif(base + "_over.gif", w, h, [&](cairo_t* cr, int iw, int ih) {
-    pageButton(cr, iw, ih, label, hex(0x6A98CF), hex(0x3F72AE), hex(0xFFFFFF));
-  });
+  gif(base + ".gif", w, h,
+      [&](cairo_t* cr, int iw, int ih) { pageButton(cr, iw, ih, label, hex(0x4C7DB8), kBlue, hex(0xFFFFFF)); });
+  gif(base + "_over.gif", w, h,
+      [&](cairo_t* cr, int iw, int ih) { pageButton(cr, iw, ih, label, hex(0x6A98CF), hex(0x3F72AE), hex(0xFFFFFF)); });
   gif(base + "_press.gif", w, h, [&](cairo_t* cr, int iw, int ih) {
     pageButton(cr, iw, ih, "", kBlue, kNavy, hex(0xFFFFFF));
     cairo_translate(cr, 1, 1);
@@ -329,9 +329,8 @@ void rowStrip(const std::string& name, bool top, bool bottom) {
 // The error dialog's answers: normal, under the pointer, and pressed.
 void answerButton(const std::string& name, const std::string& label) {
   button(name + ".gif", 110, 26, label, true);
-  gif(name + "_over.gif", 110, 26, [&](cairo_t* cr, int w, int h) {
-    pageButton(cr, w, h, label, hex(0x6A98CF), hex(0x3F72AE), hex(0xFFFFFF));
-  });
+  gif(name + "_over.gif", 110, 26,
+      [&](cairo_t* cr, int w, int h) { pageButton(cr, w, h, label, hex(0x6A98CF), hex(0x3F72AE), hex(0xFFFFFF)); });
   gif(name + "_press.gif", 110, 26, [&](cairo_t* cr, int w, int h) {
     pageButton(cr, w, h, "", kBlue, kNavy, hex(0xFFFFFF));
     cairo_translate(cr, 1, 1);
@@ -367,14 +366,21 @@ int main(int argc, char** argv) {
   const Rgb captionBack = hex(0xE8EEF6);
   png("close.png", 17, 15, [&](cairo_t* cr, int w, int h) { titleButton(cr, w, h, Look::Normal, true, captionBack); });
   png("close_hot.png", 18, 16, [&](cairo_t* cr, int w, int h) { titleButton(cr, w, h, Look::Hot, true, captionBack); });
-  png("close_pressed.png", 18, 16, [&](cairo_t* cr, int w, int h) { titleButton(cr, w, h, Look::Pressed, true, captionBack); });
+  png("close_pressed.png", 18, 16,
+      [&](cairo_t* cr, int w, int h) { titleButton(cr, w, h, Look::Pressed, true, captionBack); });
   const Rgb headerBack = hex(0x2C5890);
-  png("main_close.png", 17, 15, [&](cairo_t* cr, int w, int h) { titleButton(cr, w, h, Look::Normal, true, headerBack); });
-  png("main_close_hot.png", 18, 16, [&](cairo_t* cr, int w, int h) { titleButton(cr, w, h, Look::Hot, true, headerBack); });
-  png("main_close_pressed.png", 18, 16, [&](cairo_t* cr, int w, int h) { titleButton(cr, w, h, Look::Pressed, true, headerBack); });
-  png("minimize.png", 17, 15, [&](cairo_t* cr, int w, int h) { titleButton(cr, w, h, Look::Normal, false, headerBack); });
-  png("minimize_hot.png", 18, 16, [&](cairo_t* cr, int w, int h) { titleButton(cr, w, h, Look::Hot, false, headerBack); });
-  png("minimize_pressed.png", 18, 16, [&](cairo_t* cr, int w, int h) { titleButton(cr, w, h, Look::Pressed, false, headerBack); });
+  png("main_close.png", 17, 15,
+      [&](cairo_t* cr, int w, int h) { titleButton(cr, w, h, Look::Normal, true, headerBack); });
+  png("main_close_hot.png", 18, 16,
+      [&](cairo_t* cr, int w, int h) { titleButton(cr, w, h, Look::Hot, true, headerBack); });
+  png("main_close_pressed.png", 18, 16,
+      [&](cairo_t* cr, int w, int h) { titleButton(cr, w, h, Look::Pressed, true, headerBack); });
+  png("minimize.png", 17, 15,
+      [&](cairo_t* cr, int w, int h) { titleButton(cr, w, h, Look::Normal, false, headerBack); });
+  png("minimize_hot.png", 18, 16,
+      [&](cairo_t* cr, int w, int h) { titleButton(cr, w, h, Look::Hot, false, headerBack); });
+  png("minimize_pressed.png", 18, 16,
+      [&](cairo_t* cr, int w, int h) { titleButton(cr, w, h, Look::Pressed, false, headerBack); });
   for (int size : {16, 32, 48, 128}) icon(size);
 
   // Page and report images.

@@ -7,18 +7,18 @@
 namespace qv {
 
 namespace wsa {
-inline constexpr int Interrupted = 10004;        // WSAEINTR
-inline constexpr int BadHandle = 10009;          // WSAEBADF
-inline constexpr int AccessDenied = 10013;       // WSAEACCES
-inline constexpr int Fault = 10014;              // WSAEFAULT
-inline constexpr int InvalidArgument = 10022;    // WSAEINVAL
-inline constexpr int TooManySockets = 10024;     // WSAEMFILE
-inline constexpr int WouldBlock = 10035;         // WSAEWOULDBLOCK
-inline constexpr int InProgress = 10036;         // WSAEINPROGRESS
-inline constexpr int Already = 10037;            // WSAEALREADY
-inline constexpr int NotSocket = 10038;          // WSAENOTSOCK
+inline constexpr int Interrupted = 10004;      // WSAEINTR
+inline constexpr int BadHandle = 10009;        // WSAEBADF
+inline constexpr int AccessDenied = 10013;     // WSAEACCES
+inline constexpr int Fault = 10014;            // WSAEFAULT
+inline constexpr int InvalidArgument = 10022;  // WSAEINVAL
+inline constexpr int TooManySockets = 10024;   // WSAEMFILE
+inline constexpr int WouldBlock = 10035;       // WSAEWOULDBLOCK
+inline constexpr int InProgress = 10036;       // WSAEINPROGRESS
+inline constexpr int Already = 10037;          // WSAEALREADY
+inline constexpr int NotSocket = 10038;        // WSAENOTSOCK
 inline constexpr int DestinationRequired = 10039;
-inline constexpr int MessageTooLong = 10040;     // WSAEMSGSIZE
+inline constexpr int MessageTooLong = 10040;  // WSAEMSGSIZE
 inline constexpr int ProtocolType = 10041;
 inline constexpr int ProtocolOption = 10042;
 inline constexpr int ProtocolNotSupported = 10043;
@@ -36,7 +36,7 @@ inline constexpr int ConnectionReset = 10054;
 inline constexpr int NoBufferSpace = 10055;
 inline constexpr int IsConnected = 10056;
 inline constexpr int NotConnected = 10057;
-inline constexpr int Shutdown = 10058;           // WSAESHUTDOWN
+inline constexpr int Shutdown = 10058;  // WSAESHUTDOWN
 inline constexpr int TooManyReferences = 10059;
 inline constexpr int TimedOut = 10060;
 inline constexpr int ConnectionRefused = 10061;
@@ -44,12 +44,12 @@ inline constexpr int Loop = 10062;
 inline constexpr int NameTooLong = 10063;
 inline constexpr int HostDown = 10064;
 inline constexpr int HostUnreachable = 10065;
-inline constexpr int TypeNotFound = 10109;       // WSATYPE_NOT_FOUND
-inline constexpr int HostNotFound = 11001;       // WSAHOST_NOT_FOUND
-inline constexpr int TryAgain = 11002;           // WSATRY_AGAIN
-inline constexpr int NoRecovery = 11003;         // WSANO_RECOVERY
-inline constexpr int NoData = 11004;             // WSANO_DATA
-inline constexpr int NotEnoughMemory = 8;        // WSA_NOT_ENOUGH_MEMORY
+inline constexpr int TypeNotFound = 10109;  // WSATYPE_NOT_FOUND
+inline constexpr int HostNotFound = 11001;  // WSAHOST_NOT_FOUND
+inline constexpr int TryAgain = 11002;      // WSATRY_AGAIN
+inline constexpr int NoRecovery = 11003;    // WSANO_RECOVERY
+inline constexpr int NoData = 11004;        // WSANO_DATA
+inline constexpr int NotEnoughMemory = 8;   // WSA_NOT_ENOUGH_MEMORY
 // An errno that has no Windows Sockets counterpart keeps its own number above this base.
 inline constexpr int OtherSystemErrorBase = 20000;
 }  // namespace wsa
