@@ -26,6 +26,18 @@ std::uint16_t processIdentifier() { return static_cast<std::uint16_t>(getpid() &
 
 namespace {
 
+// A recvmsg header for one datagram, its sender's address and its control messages.
+msghdr receiveMessage(void* sender, socklen_t senderSize, iovec* io, char* control, std::size_t controlSize) {
+  msghdr message{};
+  message.msg_name = sender;
+  message.msg_namelen = senderSize;
+  message.msg_iov = io;
+  message.msg_iovlen = 1;
+  message.msg_control = control;
+  message.msg_controllen = controlSize;
+  return message;
+}
+
 // A datagram ICMP socket sends its port as the echo identifier and the kernel routes answers by
 // it: ask for ours, and take whatever port it gives when ours is in use.
 std::uint16_t bindEchoIdentifier(int socket, int family, std::uint16_t wanted) {
@@ -204,13 +216,7 @@ int CIcmpSocket::ReceiveIcmpv6ErrorAsIp(std::uint8_t* buffer, std::size_t size) 
   alignas(cmsghdr) char control[512];
   sockaddr_in6 to{};
   iovec io{data, sizeof data};
-  msghdr message{};
-  message.msg_name = &to;
-  message.msg_namelen = sizeof to;
-  message.msg_iov = &io;
-  message.msg_iovlen = 1;
-  message.msg_control = control;
-  message.msg_controllen = sizeof control;
+  msghdr message = receiveMessage(&to, sizeof to, &io, control, sizeof control);
   const ssize_t n = recvmsg(socket_, &message, MSG_ERRQUEUE | MSG_DONTWAIT);
   if (n < 0) return -1;
   for (cmsghdr* c = CMSG_FIRSTHDR(&message); c != nullptr; c = CMSG_NXTHDR(&message, c)) {
@@ -276,13 +282,7 @@ int CIcmpSocket::ReceiveDatagramAsIp(std::uint8_t* buffer, std::size_t size) {
   alignas(cmsghdr) char control[512];
   sockaddr_in from{};
   iovec io{data, sizeof data};
-  msghdr message{};
-  message.msg_name = &from;
-  message.msg_namelen = sizeof from;
-  message.msg_iov = &io;
-  message.msg_iovlen = 1;
-  message.msg_control = control;
-  message.msg_controllen = sizeof control;
+  msghdr message = receiveMessage(&from, sizeof from, &io, control, sizeof control);
 
   // Time-exceeded and unreachable messages about our requests wait on the error queue.
   ssize_t n = recvmsg(socket_, &message, MSG_ERRQUEUE | MSG_DONTWAIT);
