@@ -6,6 +6,7 @@
 #include <malloc.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -161,6 +162,12 @@ std::string windowLook(GtkWindow* window) {
   return out;
 }
 
+guint32 eventTime() {
+  static guint32 last = 0;
+  last = std::max(last + 1, static_cast<guint32>(g_get_monotonic_time() / 1000));
+  return last;
+}
+
 void pressKey(GtkWindow* window, const std::string& name, GdkModifierType modifiers) {
   GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window));
   GdkDevice* keyboard = gdk_seat_get_keyboard(gdk_display_get_default_seat(display));
@@ -171,7 +178,9 @@ void pressKey(GtkWindow* window, const std::string& name, GdkModifierType modifi
   for (GdkEventType type : {GDK_KEY_PRESS, GDK_KEY_RELEASE}) {
     GdkEvent* event = gdk_event_new(type);
     event->key.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(GTK_WIDGET(window))));
-    event->key.time = GDK_CURRENT_TIME;
+    // A time of its own, as the display gives every event: a key the engine hands back is told
+    // from a new press by it.
+    event->key.time = eventTime();
     event->key.state = modifiers;
     event->key.keyval = keyval;
     event->key.hardware_keycode = count > 0 ? static_cast<guint16>(keys[0].keycode) : 0;
