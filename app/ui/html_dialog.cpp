@@ -96,6 +96,7 @@ int HtmlDialog::runModal() {
   gtk_widget_add_events(GTK_WIDGET(window_), GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_POINTER_MOTION_MASK |
                                                  GDK_LEAVE_NOTIFY_MASK);
   g_signal_connect(window_, "key-press-event", G_CALLBACK(onKeyPress), this);
+  g_signal_connect(window_, "focus", G_CALLBACK(onFocusMove), this);
   g_signal_connect_after(window_, "draw", G_CALLBACK(onDraw), this);
   g_signal_connect(window_, "button-press-event", G_CALLBACK(onButtonPress), this);
   g_signal_connect(window_, "button-release-event", G_CALLBACK(onButtonRelease), this);

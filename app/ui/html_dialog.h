@@ -16,6 +16,7 @@
 #include <variant>
 #include <vector>
 
+#include "focus_cycle.h"
 #include "frame_buttons.h"
 #include "frame_geometry.h"
 #include "qv/platform/types.h"
@@ -137,6 +138,12 @@ class HtmlDialog {
   void addFrameButtons();
   GtkWidget* addFrameButton(const Rect& where, const char* name, void (*clicked)(GtkButton*, gpointer));
   void paintFocus(cairo_t* cr);
+  // The frame's buttons in the order Tab takes them.
+  std::vector<GtkWidget*> frameFocusOrder() const;
+  void focusStop(const FocusStop& stop);
+  // Tab and Shift+Tab on a frame button, and a key the engine hands back once it has moved the
+  // focus out of the page: taken here, and true. Any other key: false, and it goes on.
+  bool takeFocusKey(const GdkEventKey* event);
   void minimize();
   void receive(PageMessage message);
   void handle(PageMessage& message);
@@ -160,6 +167,7 @@ class HtmlDialog {
   static gboolean onPrint(WebKitWebView*, WebKitPrintOperation*, gpointer self);
   static gboolean onPermission(WebKitWebView*, WebKitPermissionRequest*, gpointer);
   static gboolean onKeyPress(GtkWidget*, GdkEventKey*, gpointer self);
+  static gboolean onFocusMove(GtkWidget*, GtkDirectionType, gpointer self);
   static gboolean onDraw(GtkWidget*, cairo_t*, gpointer self);
   static gboolean onButtonPress(GtkWidget*, GdkEventButton*, gpointer self);
   static gboolean onButtonRelease(GtkWidget*, GdkEventButton*, gpointer self);
@@ -198,6 +206,20 @@ class HtmlDialog {
 
   std::deque<PageMessage> pageMessages_;
   bool handlingPageMessage_ = false;
+
+  // A key press as the display stamped it: the engine hands a key it did not take back as the
+  // same event, which tells it from a new press.
+  struct KeyStamp {
+    guint keyval;
+    guint32 time;
+    guint16 keycode;
+    bool operator==(const KeyStamp&) const = default;
+  };
+  std::deque<KeyStamp> pageKeys_;  // the last keys the page was given
+  std::deque<KeyStamp> handedOn_;  // of those, the ones still to come back once the page let the focus go
 };
+
+// The text of one of the program's resources (a page's script), empty when there is none.
+std::string resourceText(const char* name);
 
 }  // namespace qv::ui

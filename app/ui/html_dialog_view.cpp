@@ -17,6 +17,8 @@ namespace {
 
 constexpr const char* kChannel = "quorvane";
 
+}  // namespace
+
 std::string resourceText(const char* name) {
   GBytes* bytes = g_resources_lookup_data((std::string(kResourcePrefix) + name).c_str(), G_RESOURCE_LOOKUP_FLAGS_NONE,
                                           nullptr);
@@ -27,8 +29,6 @@ std::string resourceText(const char* name) {
   g_bytes_unref(bytes);
   return text;
 }
-
-}  // namespace
 
 void HtmlDialog::createView() {
   prepareWebEngine();
@@ -219,6 +219,7 @@ void HtmlDialog::printPage() {
 
 gboolean HtmlDialog::onKeyPress(GtkWidget*, GdkEventKey* event, gpointer data) {
   auto* self = static_cast<HtmlDialog*>(data);
+  if (self->takeFocusKey(event)) return TRUE;
   const bool control = (event->state & GDK_CONTROL_MASK) != 0;
   const bool super = (event->state & (GDK_SUPER_MASK | GDK_MOD4_MASK)) != 0;
   if (self->minimizeWidget_ && isMinimizeKey(event->keyval, super)) {

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "gui_session.h"
+#include "tab_stops.h"
 
 namespace qv::test {
 namespace {
@@ -308,23 +309,16 @@ TEST(GuiDesktop, SuperHMinimisesTheMainWindow) {
   EXPECT_NE(std::find(journal.begin(), journal.end(), "frame minimize"), journal.end());
 }
 
-TEST(GuiDesktop, TheFrameButtonsTakeTheFocusAndActFromTheKeyboard) {
+TEST(GuiDesktop, TabGoesRoundThePageAndTheFrameButtonsWhichActFromTheKeyboard) {
   GuiSession session;
   ASSERT_TRUE(session.start({}));
   auto main = session.waitForWindow(isMain);
   ASSERT_TRUE(main);
-  EXPECT_EQ(first(session.request("focus " + main->id)), "page");
-  // Tab runs through the page and on to the frame's buttons.
-  std::set<std::string> reached;
-  for (int i = 0; i < 40 && reached.size() < 2; ++i) {
-    session.pointer({"key", "Tab"});
-    const std::string focus = first(session.request("focus " + main->id));
-    if (focus == "Close" || focus == "Minimize") reached.insert(focus);
-  }
-  EXPECT_EQ(reached, (std::set<std::string>{"Close", "Minimize"}));
-  for (int i = 0; i < 40 && first(session.request("focus " + main->id)) != "Close"; ++i)
-    session.pointer({"key", "Tab"});
-  ASSERT_EQ(first(session.request("focus " + main->id)), "Close");
+  EXPECT_EQ(focusStop(session, main->id), "page");
+  // The main page has 17 fields.
+  expectTabRound(session, main->id, "a_1", {"Minimize", "Close"}, 40);
+  for (int i = 0; i < 40 && focusStop(session, main->id) != "Close"; ++i) tabStops(session, main->id, "Tab", 1);
+  ASSERT_EQ(focusStop(session, main->id), "Close");
   screenshot(session, *main, "close_button_focused.png");
   session.pointer({"key", "space"});
   EXPECT_EQ(session.waitForExit(), 0);

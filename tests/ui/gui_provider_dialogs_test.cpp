@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "main_page_driver.h"
+#include "tab_stops.h"
 
 namespace qv::test {
 namespace {
@@ -239,6 +240,18 @@ TEST_P(GuiRowPlacement, AddedRowsTakeAFreeRowOrAppendOneAndDeletedRowsKeepSevenR
   ASSERT_TRUE(session.request("key " + main.id + " Escape"));
   EXPECT_EQ(session.waitForExit(), 0);
   EXPECT_EQ(readCatalogue(session.home() / "data.xml").entries.size(), static_cast<std::size_t>(used));
+}
+
+TEST_F(GuiProviderDialogs, TabGoesRoundTheAddDialogsFieldsAndItsCloseButton) {
+  startWith({{"Relay", "relay.test", 15, 15, false}});
+  auto add = openAddDialog("", "");
+  ASSERT_TRUE(add);
+  EXPECT_EQ(focusStop(session, add->id), "prov_name");
+  expectTabRound(session, add->id, "prov_name", {"Close"}, 12);
+  // The name field has the focus again: what is typed goes there.
+  session.pointer({"type", "Tom"});
+  EXPECT_TRUE(
+      session.waitUntil([&] { return session.eval(add->id, "document.getElementById('prov_name').value") == "Tom"; }));
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, GuiRowPlacement,

@@ -3,6 +3,7 @@
 #include <gdk/gdkkeysyms.h>
 #include <gtest/gtest.h>
 
+#include "focus_cycle.h"
 #include "host_flags.h"
 #include "key_filter.h"
 #include "message_box_style.h"
@@ -42,6 +43,39 @@ TEST(KeyFilter, SuperHMinimises) {
   EXPECT_TRUE(isMinimizeKey(GDK_KEY_H, true));
   EXPECT_FALSE(isMinimizeKey(GDK_KEY_h, false));
   EXPECT_FALSE(isMinimizeKey(GDK_KEY_m, true));
+}
+
+TEST(FocusCycle, TabGoesFromThePageOverTheFrameButtonsAndBackToThePage) {
+  using Kind = FocusStop::Kind;
+  const FocusStop first{Kind::PageFirst, 0}, last{Kind::PageLast, 0};
+  auto button = [](std::size_t i) { return FocusStop{Kind::Button, i}; };
+  struct Case {
+    std::optional<std::size_t> from;
+    bool forward;
+    std::size_t buttons;
+    FocusStop to;
+  } cases[] = {
+      {std::nullopt, true, 2, button(0)},
+      {0, true, 2, button(1)},
+      {1, true, 2, first},
+      {std::nullopt, false, 2, button(1)},
+      {1, false, 2, button(0)},
+      {0, false, 2, last},
+      {std::nullopt, true, 1, button(0)},
+      {0, true, 1, first},
+      {0, false, 1, last},
+      // No frame buttons: straight round to the page's other end.
+      {std::nullopt, true, 0, first},
+      {std::nullopt, false, 0, last},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(nextFocusStop(c.from, c.forward, c.buttons), c.to)
+        << (c.from ? std::to_string(*c.from) : "page") << (c.forward ? " forward" : " back") << " of " << c.buttons;
+  EXPECT_EQ(tabDirection(GDK_KEY_Tab, false), 1);
+  EXPECT_EQ(tabDirection(GDK_KEY_Tab, true), -1);
+  EXPECT_EQ(tabDirection(GDK_KEY_ISO_Left_Tab, true), -1);
+  EXPECT_EQ(tabDirection(GDK_KEY_KP_Tab, false), 1);
+  EXPECT_EQ(tabDirection(GDK_KEY_space, false), 0);
 }
 
 TEST(MessageBoxStyle, ButtonsAndIconsFromTheStyleWord) {
