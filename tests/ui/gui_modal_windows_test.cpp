@@ -28,6 +28,37 @@ double blackShare(const std::string& path, int left, int top, int right, int bot
   return all ? static_cast<double>(black) / static_cast<double>(all) : 1.0;
 }
 
+struct Rect {
+  int left, top, right, bottom;
+};
+
+// The share of pixels of a rectangle that differ clearly between two images of one size.
+double changedShare(const std::string& before, const std::string& after, const Rect& r) {
+  GdkPixbuf* a = gdk_pixbuf_new_from_file(before.c_str(), nullptr);
+  GdkPixbuf* b = gdk_pixbuf_new_from_file(after.c_str(), nullptr);
+  double share = 1.0;
+  if (a && b && gdk_pixbuf_get_width(a) == gdk_pixbuf_get_width(b) &&
+      gdk_pixbuf_get_height(a) == gdk_pixbuf_get_height(b)) {
+    const int right = std::min(r.right, gdk_pixbuf_get_width(a)), bottom = std::min(r.bottom, gdk_pixbuf_get_height(a));
+    long changed = 0, all = 0;
+    for (int y = std::max(0, r.top); y < bottom; ++y)
+      for (int x = std::max(0, r.left); x < right; ++x) {
+        const guchar* pa = gdk_pixbuf_get_pixels(a) + y * gdk_pixbuf_get_rowstride(a) +
+                           x * gdk_pixbuf_get_n_channels(a);
+        const guchar* pb = gdk_pixbuf_get_pixels(b) + y * gdk_pixbuf_get_rowstride(b) +
+                           x * gdk_pixbuf_get_n_channels(b);
+        int most = 0;
+        for (int c = 0; c < 3; ++c) most = std::max(most, std::abs(pa[c] - pb[c]));
+        changed += most > 24 ? 1 : 0;
+        ++all;
+      }
+    share = all ? static_cast<double>(changed) / static_cast<double>(all) : 1.0;
+  }
+  if (a) g_object_unref(a);
+  if (b) g_object_unref(b);
+  return share;
+}
+
 class GuiModalWindows : public MainPageDriver {
  protected:
   GuiModalWindows() : MainPageDriver({.windowManager = true, .whiteRoot = true}) {}
@@ -175,23 +206,43 @@ TEST_F(GuiModalWindows, EachErrorQuestionShowsOnlyOnceItsPageIsPainted) {
   }
 }
 
-// A message over a dialog over the main window: once the message has gone, the main window
-// shows its page where the message was, while the dialog stays open.
+// A message over a dialog over the main window: where the message was, moved over the main
+// window's page and away again, and once it has gone, the main window shows its page again,
+// while the dialog stays open.
 TEST_F(GuiModalWindows, TheMainWindowKeepsPaintingBehindAModalWindow) {
   startWith({{"Relay", "relay.test", 15, 15, false}});
   auto add = openAddDialog("", "");
   ASSERT_TRUE(add);
+  std::filesystem::create_directories(QV_SCREENSHOT_DIR);
+  const std::string shots = QV_SCREENSHOT_DIR;
+  usleep(500 * 1000);
+  ASSERT_TRUE(session.request("screen " + main.id + " " + shots + "/main_window_before_message.png"));
   click("btn_add", add);
   auto box = messageBox();
   ASSERT_TRUE(box);
   EXPECT_EQ(box->extra, "Enter valid provider's name.");
+  // Dragged by the window manager over the lower right of the main page, then to the top left.
+  const auto found = session.run({"xdotool", "search", "--onlyvisible", "--name", "^Quorvane$"});
+  const std::string boxX = found.out.substr(0, found.out.find('\n'));
+  ASSERT_FALSE(boxX.empty());
+  const int lowX = main.x + main.width - box->width - 20, lowY = main.y + main.height - box->height - 10;
+  for (auto [x, y] : {std::pair{lowX, lowY}, std::pair{main.x + 20, main.y + 70}}) {
+    session.run({"xdotool", "windowmove", "--sync", boxX, std::to_string(x), std::to_string(y)});
+    usleep(400 * 1000);
+  }
+  const std::string moved = shots + "/main_window_after_message_moved.png";
+  ASSERT_TRUE(session.request("screen " + main.id + " " + moved));
+  const Rect low{lowX - main.x, lowY - main.y, lowX - main.x + box->width, lowY - main.y + box->height};
+  EXPECT_LT(changedShare(shots + "/main_window_before_message.png", moved, low), 0.01);
   // OK pressed as the user presses it: the pointer on the box's button.
+  const auto where = session.windows();
+  for (const auto& w : where)
+    if (w.id == box->id) box = w;
   ASSERT_TRUE(session.pointer({"mousemove", std::to_string(box->x + box->width - 40),
                                std::to_string(box->y + box->height - 22), "click", "1"}));
   ASSERT_TRUE(gone(*box));
   usleep(800 * 1000);
-  std::filesystem::create_directories(QV_SCREENSHOT_DIR);
-  const std::string path = std::string(QV_SCREENSHOT_DIR) + "/main_window_behind_add_dialog.png";
+  const std::string path = shots + "/main_window_behind_add_dialog.png";
   ASSERT_TRUE(session.request("screen " + main.id + " " + path));
   EXPECT_LT(blackShare(path, 6, 66, main.width - 6, main.height - 4), 0.01);
   click("btn_cancel", add);
