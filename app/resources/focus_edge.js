@@ -1,6 +1,6 @@
 // Gives the keyboard's focus to the page's first field, or its last, as Tab (or Shift+Tab) does
 // coming into the page from outside it: the window runs this when the focus comes back to the
-// page from the frame's buttons. The page keeps the focus as a whole only when it has no field.
+// page from the frame's buttons. A page with no field keeps the focus as a whole.
 var FocusEdge = (function () {
   var KINDS = 'a[href], area[href], button, input, select, textarea, iframe, summary, [tabindex], [contenteditable]';
 
@@ -28,9 +28,7 @@ var FocusEdge = (function () {
   return {
     enter: function (forward) {
       var list = stops();
-      if (list.length === 0) return false;
-      list[forward ? 0 : list.length - 1].focus();
-      return true;
+      if (list.length > 0) list[forward ? 0 : list.length - 1].focus();
     }
   };
 })();

@@ -20,7 +20,7 @@ FocusStop nextFocusStop(std::optional<std::size_t> from, bool forward, std::size
     return {Kind::Button, forward ? 0 : buttons - 1};
   }
   if (forward) return *from + 1 < buttons ? FocusStop{Kind::Button, *from + 1} : first;
-  return *from > 0 && *from <= buttons ? FocusStop{Kind::Button, *from - 1} : last;
+  return *from > 0 ? FocusStop{Kind::Button, *from - 1} : last;
 }
 
 }  // namespace qv::ui

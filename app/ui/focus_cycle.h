@@ -1,7 +1,7 @@
 // Where Tab and Shift+Tab take the keyboard's focus in a window: through the page's fields, on
 // through the frame's buttons in their order, and back to the page's first field (Shift+Tab the
-// other way round). Every stop shows where the focus is: the page is entered at a field, never
-// as a whole.
+// other way round). The page is entered at a field, where the focus shows, rather than as a
+// whole.
 #pragma once
 
 #include <cstddef>

@@ -10,6 +10,10 @@
 namespace qv::test {
 namespace {
 
+const guchar* pixel(GdkPixbuf* image, int x, int y) {
+  return gdk_pixbuf_get_pixels(image) + y * gdk_pixbuf_get_rowstride(image) + x * gdk_pixbuf_get_n_channels(image);
+}
+
 // The share of black pixels in a rectangle of an image (the page area of a window's shot).
 double blackShare(const std::string& path, int left, int top, int right, int bottom) {
   GdkPixbuf* shot = gdk_pixbuf_new_from_file(path.c_str(), nullptr);
@@ -19,8 +23,7 @@ double blackShare(const std::string& path, int left, int top, int right, int bot
   long black = 0, all = 0;
   for (int y = top; y < bottom; ++y)
     for (int x = left; x < right; ++x) {
-      const guchar* p = gdk_pixbuf_get_pixels(shot) + y * gdk_pixbuf_get_rowstride(shot) +
-                        x * gdk_pixbuf_get_n_channels(shot);
+      const guchar* p = pixel(shot, x, y);
       black += p[0] < 16 && p[1] < 16 && p[2] < 16 ? 1 : 0;
       ++all;
     }
@@ -43,10 +46,7 @@ double changedShare(const std::string& before, const std::string& after, const R
     long changed = 0, all = 0;
     for (int y = std::max(0, r.top); y < bottom; ++y)
       for (int x = std::max(0, r.left); x < right; ++x) {
-        const guchar* pa = gdk_pixbuf_get_pixels(a) + y * gdk_pixbuf_get_rowstride(a) +
-                           x * gdk_pixbuf_get_n_channels(a);
-        const guchar* pb = gdk_pixbuf_get_pixels(b) + y * gdk_pixbuf_get_rowstride(b) +
-                           x * gdk_pixbuf_get_n_channels(b);
+        const guchar *pa = pixel(a, x, y), *pb = pixel(b, x, y);
         int most = 0;
         for (int c = 0; c < 3; ++c) most = std::max(most, std::abs(pa[c] - pb[c]));
         changed += most > 24 ? 1 : 0;
